@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("gamehost " GH_VERSION); return 0; }

@@ -1,0 +1,1 @@
+// Placeholder translation unit; the library's sources live beside it.

@@ -1,0 +1,51 @@
+#include "platform/engine/log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using engine::Log;
+using engine::LogCapture;
+using engine::LogLevel;
+
+TEST(Log, CaptureSeesEveryLevelInOrder) {
+  LogCapture capture;
+  Log::Info("a");
+  Log::Warning("b");
+  Log::Error("c");
+  Log::Exception("d");
+  auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].level, LogLevel::Info);
+  EXPECT_EQ(lines[3].level, LogLevel::Exception);
+  EXPECT_EQ(lines[2].text, "c");
+  EXPECT_TRUE(capture.Contains(LogLevel::Warning, "b"));
+  EXPECT_FALSE(capture.Contains(LogLevel::Error, "b"));
+}
+
+TEST(Log, ListenerMayLogAndRemoveItselfWithoutDeadlock) {
+  LogCapture capture;
+  int id = 0;
+  int calls = 0;
+  id = Log::AddListener([&](const engine::LogLine& line) {
+    ++calls;
+    if (line.text == "first") Log::Info("from listener");
+  });
+  Log::Info("first");
+  Log::RemoveListener(id);
+  Log::Info("after");
+  EXPECT_TRUE(capture.Contains("from listener"));
+  EXPECT_EQ(calls, 2);  // "first" and its own nested line, not "after"
+}
+
+TEST(Log, ThreadsLogConcurrently) {
+  LogCapture capture;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 500; ++i) Log::Info("x");
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(capture.Count(LogLevel::Info), 8u * 500u);
+}
