@@ -1,2 +1,144 @@
+// gamehost: runs a scene of the game host on a simulated device, headless.
+#include <chrono>
 #include <cstdio>
-int main() { std::puts("gamehost " GH_VERSION); return 0; }
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "options.h"
+#include "platform/engine/application.h"
+#include "platform/engine/builtin_components.h"
+#include "platform/engine/device.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_reader.h"
+#include "platform/engine/text_resources.h"
+
+namespace fs = std::filesystem;
+using namespace gamehost;
+
+namespace {
+
+int LevelRank(engine::LogLevel level) {
+  switch (level) {
+    case engine::LogLevel::Info: return 0;
+    case engine::LogLevel::Warning: return 1;
+    default: return 2;
+  }
+}
+
+int LevelRank(const std::string& name) { return name == "error" ? 2 : name == "warning" ? 1 : 0; }
+
+engine::RuntimePlatform PlatformOf(const std::string& name) {
+  if (name == "ios") return engine::RuntimePlatform::IPhonePlayer;
+  if (name == "editor") return engine::RuntimePlatform::OSXEditor;
+  if (name == "windows") return engine::RuntimePlatform::WindowsPlayer;
+  if (name == "linux") return engine::RuntimePlatform::LinuxPlayer;
+  return engine::RuntimePlatform::AndroidPlayer;
+}
+
+fs::path MakeDeviceRoot(const std::string& asked) {
+  if (!asked.empty()) {
+    fs::path root = fs::absolute(asked);
+    fs::create_directories(root);
+    return root;
+  }
+  std::string pattern = (fs::temp_directory_path() / "gamehost-device-XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot create a device folder under " + pattern);
+  return fs::path(buffer.data());
+}
+
+int Run(const RunOptions& o) {
+  if (!fs::exists(o.scene)) {
+    std::cerr << "gamehost: scene file not found: " << o.scene << "\n";
+    return 1;
+  }
+  int min_rank = LevelRank(o.log_level);
+  int listener = engine::Log::AddListener([min_rank](const engine::LogLine& line) {
+    if (LevelRank(line.level) < min_rank) return;
+    std::string text = std::string(engine::LogLevelName(line.level)) + ": " + line.text + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  });
+
+  fs::path root = MakeDeviceRoot(o.device_root);
+  engine::Device::Scope device(engine::Device::Make(root, PlatformOf(o.platform)));
+  engine::Log::Info("device " + std::string(engine::RuntimePlatformName(device.device().platform())) +
+                    " at " + root.string());
+  if (!o.resources.empty()) engine::TextResources::SetFolder(fs::absolute(o.resources));
+
+  engine::RegisterBuiltinComponents(engine::ComponentRegistry::Instance());
+  engine::Application::Reset();
+
+  int exit_code = 0;
+  {
+    engine::Engine engine;
+    if (o.realtime) {
+      auto start = std::chrono::steady_clock::now();
+      engine.set_real_clock([start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      });
+    }
+    try {
+      engine::SceneReader().LoadFile(o.scene);
+    } catch (const engine::SceneError& e) {
+      std::cerr << "gamehost: " << e.what() << "\n";
+      engine::Log::RemoveListener(listener);
+      return 1;
+    }
+    const float frame_seconds = static_cast<float>(1.0 / o.fps);
+    auto next = std::chrono::steady_clock::now();
+    const auto frame_period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / o.fps));
+    long frames = 0;
+    while (true) {
+      if (o.frames && frames >= *o.frames) break;
+      if (o.seconds && engine.time().time >= *o.seconds) break;
+      engine.Step(frame_seconds);
+      ++frames;
+      if (engine::Application::QuitRequested()) break;
+      if (o.realtime) {
+        next += frame_period;
+        std::this_thread::sleep_until(next);
+      }
+    }
+    engine.SendApplicationQuit();
+    exit_code = engine::Application::ExitCode();
+    engine::Log::Info("ran " + std::to_string(frames) + " frames");
+  }
+  engine::Log::RemoveListener(listener);
+  return exit_code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ParsedCommand command;
+  try {
+    command = ParseCommandLine(args);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "gamehost: " << e.what() << "\n" << "Try 'gamehost --help'.\n";
+    return 2;
+  }
+  switch (command.command) {
+    case Command::Help:
+      std::fputs(UsageText(), stdout);
+      return 0;
+    case Command::Version:
+      std::puts("gamehost " GH_VERSION);
+      return 0;
+    case Command::Run:
+      try {
+        return Run(command.run);
+      } catch (const std::exception& e) {
+        std::cerr << "gamehost: " << e.what() << "\n";
+        return 1;
+      }
+  }
+  return 0;
+}

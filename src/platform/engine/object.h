@@ -25,8 +25,9 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  // Virtual so that a component can report (and rename) its object's name.
+  virtual const std::string& name() const { return name_; }
+  virtual void set_name(std::string name) { name_ = std::move(name); }
   // Unique for the process, never reused.
   int64_t instance_id() const { return instance_id_; }
   // The class name as scripts and logs show it ("GameObject", "Transform", "Image", ...).

@@ -1,0 +1,105 @@
+#include "options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace gamehost {
+namespace {
+
+double ParseNumber(const std::string& flag, const std::string& text, bool integer) {
+  double value = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  std::from_chars_result r{};
+  if (integer) {
+    long v = 0;
+    r = std::from_chars(begin, end, v);
+    value = static_cast<double>(v);
+  } else {
+    r = std::from_chars(begin, end, value);
+  }
+  if (text.empty() || r.ec != std::errc() || r.ptr != end)
+    throw std::invalid_argument(flag + " needs a number, got '" + text + "'");
+  if (value <= 0) throw std::invalid_argument(flag + " must be above 0, got '" + text + "'");
+  return value;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: gamehost run --scene FILE [options]\n"
+         "       gamehost --help | --version\n"
+         "\n"
+         "Runs a scene of the game host on a simulated device, headless.\n"
+         "\n"
+         "options of run:\n"
+         "  --scene FILE        scene description (JSON) to load\n"
+         "  --device-root DIR   root folder of the simulated device (kept between runs);\n"
+         "                      default: a fresh folder under the temporary directory\n"
+         "  --platform NAME     android (default), ios, editor (macOS editor), windows, linux\n"
+         "  --frames N          stop after N frames\n"
+         "  --seconds S         stop after S seconds of game time\n"
+         "  --fps F             frames per simulated second (default 60)\n"
+         "  --realtime          pace frames to the wall clock\n"
+         "  --resources DIR     folder of the application's built-in text resources\n"
+         "  --log-level LEVEL   lowest level printed: info (default), warning, error\n"
+         "\n"
+         "Without --frames or --seconds the run ends when the game quits.\n"
+         "Log lines go to standard error, each starting with its level (INFO:, WARNING:, ...).\n";
+}
+
+ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedCommand parsed;
+  if (args.empty()) throw std::invalid_argument("no command given");
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h" || first == "help") return parsed;
+  if (first == "--version") {
+    parsed.command = Command::Version;
+    return parsed;
+  }
+  if (first != "run") throw std::invalid_argument("unknown command '" + first + "'");
+  parsed.command = Command::Run;
+  RunOptions& o = parsed.run;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      parsed.command = Command::Help;
+      return parsed;
+    } else if (a == "--scene") {
+      o.scene = value();
+    } else if (a == "--device-root") {
+      o.device_root = value();
+    } else if (a == "--platform") {
+      o.platform = value();
+      if (o.platform != "android" && o.platform != "ios" && o.platform != "editor" &&
+          o.platform != "windows" && o.platform != "linux")
+        throw std::invalid_argument("unknown platform '" + o.platform +
+                                    "' (android, ios, editor, windows, linux)");
+    } else if (a == "--frames") {
+      o.frames = static_cast<long>(ParseNumber(a, value(), true));
+    } else if (a == "--seconds") {
+      o.seconds = ParseNumber(a, value(), false);
+    } else if (a == "--fps") {
+      o.fps = ParseNumber(a, value(), false);
+    } else if (a == "--realtime") {
+      o.realtime = true;
+    } else if (a == "--resources") {
+      o.resources = value();
+    } else if (a == "--log-level") {
+      o.log_level = value();
+      if (o.log_level != "info" && o.log_level != "warning" && o.log_level != "error")
+        throw std::invalid_argument("unknown log level '" + o.log_level + "'");
+    } else {
+      throw std::invalid_argument("unknown option '" + a + "'");
+    }
+  }
+  if (o.scene.empty()) throw std::invalid_argument("run needs --scene FILE");
+  if (o.frames && o.seconds) throw std::invalid_argument("give --frames or --seconds, not both");
+  return parsed;
+}
+
+}  // namespace gamehost

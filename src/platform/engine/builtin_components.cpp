@@ -1,0 +1,40 @@
+#include "platform/engine/builtin_components.h"
+
+#include "platform/engine/application.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_reader.h"
+
+namespace engine {
+namespace {
+LogLevel LevelOf(const std::string& name) {
+  if (name == "warning") return LogLevel::Warning;
+  if (name == "error") return LogLevel::Error;
+  return LogLevel::Info;
+}
+}  // namespace
+
+void LogText::Start() { Log::Write(LevelOf(level), text); }
+
+void LogText::Update() {
+  if (everyFrame) Log::Write(LevelOf(level), text + " " + std::to_string(Time::frameCount()));
+}
+
+void QuitAfter::Update() {
+  ++seen_;
+  bool due = seconds > 0 ? Time::time() >= seconds : seen_ >= frames;
+  if (due) Application::Quit(exitCode);
+}
+
+void RegisterBuiltinComponents(ComponentRegistry& registry) {
+  registry.Register<LogText>("LogText")
+      .Field("text", &LogText::text)
+      .Field("level", &LogText::level)
+      .Field("everyFrame", &LogText::everyFrame);
+  registry.Register<QuitAfter>("QuitAfter")
+      .Field("frames", &QuitAfter::frames)
+      .Field("seconds", &QuitAfter::seconds)
+      .Field("exitCode", &QuitAfter::exitCode);
+}
+
+}  // namespace engine

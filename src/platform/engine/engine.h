@@ -1,0 +1,129 @@
+#pragma once
+// The running engine: the scene (root objects), time, the frame driver, the task scheduler
+// and the pending-destroy list.
+//
+// One Engine object is the running engine. Its constructor makes it current
+// (Engine::Current()); its destructor destroys the scene with the usual callbacks (OnDisable,
+// then OnDestroy, see Destroy below), stops every task and makes the engine that was current
+// before it current again. Tests make one per test.
+//
+// Threads: the engine is single-threaded. Every call here, on scene objects, components,
+// transforms and tasks, happens on the thread that runs the frames (the main thread). Work
+// from other threads reaches the engine by being polled from the main thread (see
+// AsyncOperation in task.h).
+//
+// One frame, Step(frame_seconds), in this fixed order:
+//   1. time advances: frameCount + 1; deltaTime = frame_seconds * timeScale; game, unscaled
+//      and real time advance (time.h);
+//   2. Start pass: Start for every component not yet started that is enabled and active;
+//   3. physics steps: game time is accumulated and, for each whole fixedDeltaTime in the
+//      accumulator, FixedUpdate runs on every started, enabled, active component (none at
+//      time scale 0);
+//   4. Start pass again, for components added or enabled by the physics steps;
+//   5. Update on every started, enabled, active component;
+//   6. task phase: unfinished AsyncOperations are polled, then tasks waiting for the next
+//      frame, for game or real seconds, for an operation, another task or a predicate are
+//      resumed when their wait is over;
+//   7. LateUpdate on every started, enabled, active component;
+//   8. end-of-frame waits resume;
+//   9. deferred destruction: every Destroy() that is due takes effect.
+// So a component added during a frame wakes and enables at once, starts at the next Start
+// pass (of this frame when added before step 4, else of the next) and gets frame callbacks
+// from then on. Frame callbacks run in the order the components were added. Components added
+// during a pass are not called by that pass (except by the Start passes, which take them too).
+//
+// Destroy(object, delay) takes effect at the end of the frame (step 9) in which game time
+// has reached the delay (delay 0: this frame; called between frames: the next frame). A
+// destroyed object stays usable until then. Destroying a GameObject destroys its whole
+// subtree in this order: OnDisable on every enabled-and-active component, parents before
+// children; then OnDestroy on every woken component, parents before children; then the
+// objects are removed and their handles read absent. DestroyImmediate does the same at once.
+// The Transform cannot be destroyed on its own (error line). Memory of destroyed objects is
+// released at safe points (the end of the frame, or at once when no engine callback is on
+// the stack), so raw pointers held by code further up the stack stay valid memory, but
+// every Handle turns absent as soon as the destruction is done.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+#include "platform/engine/task.h"
+#include "platform/engine/time.h"
+#include "platform/engine/transform.h"
+
+namespace engine {
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The running engine, or nullptr when there is none.
+  static Engine* Current();
+
+  // ---- scene ----
+  // A new active object, under `parent` (last child) or at the scene root.
+  GameObject* CreateGameObject(std::string name, GameObject* parent = nullptr);
+  std::vector<GameObject*> RootObjects() const;
+  // See GameObject::Find.
+  GameObject* Find(std::string_view name_or_path) const;
+
+  // ---- destruction ----
+  void Destroy(Object* object, float delay_seconds = 0);
+  void DestroyImmediate(Object* object);
+
+  // ---- frames ----
+  // Runs one frame (see the order above). A negative or non-finite frame time counts as 0.
+  // Refused (error line) when called from inside a frame.
+  void Step(float frame_seconds);
+  // Runs `frames` frames of `frame_seconds` each.
+  void Run(int frames, float frame_seconds = 1.0f / 60.0f);
+  bool inFrame() const { return in_frame_; }
+
+  // ---- time ----
+  const TimeState& time() const { return time_; }
+  void set_timeScale(float scale);
+  void set_fixedDeltaTime(float seconds);
+  // Real time from a clock (seconds, any origin) instead of from the frame times given to
+  // Step; realtimeSinceStartup then reads the clock live. nullptr restores the default.
+  void set_real_clock(std::function<double()> clock);
+  double realtimeSinceStartup() const;
+
+  // ---- application events, sent to every woken component on an active object ----
+  void SendApplicationPause(bool paused);
+  void SendApplicationFocus(bool focused);
+  void SendApplicationQuit();
+
+  // ---- tasks ----
+  // Tasks started and not yet finished.
+  size_t runningTaskCount() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  friend class AsyncOperation;
+  friend struct detail::WaitAwaiter;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  TimeState time_;
+  bool in_frame_ = false;
+};
+
+// The current engine's factory: a new active object, under `parent` or at the scene root.
+// Throws std::logic_error when no engine is running.
+GameObject* CreateGameObject(std::string name, GameObject* parent = nullptr);
+// Destroys a GameObject (with its subtree) or a Component at the end of the frame, after
+// `delay_seconds` of game time. Null and already destroyed objects are ignored.
+void Destroy(Object* object, float delay_seconds = 0);
+// Destroys at once, with the same callbacks.
+void DestroyImmediate(Object* object);
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#include "platform/engine/package_archive.h"
+
+#include <zip.h>
+
+#include <stdexcept>
+
+namespace engine {
+
+namespace {
+
+zip* OpenArchive(const std::filesystem::path& path, std::string* error) {
+  int code = 0;
+  zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive && error) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    *error = "cannot open package " + path.string() + ": " + zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+  }
+  return archive;
+}
+
+// Looks a name up exactly; -1 when absent. Names holding a NUL byte are never in an archive.
+zip_int64_t Locate(zip* archive, std::string_view name) {
+  if (name.empty() || name.find('\0') != std::string_view::npos) return -1;
+  return zip_name_locate(archive, std::string(name).c_str(), ZIP_FL_ENC_GUESS);
+}
+
+bool IsFolderName(std::string_view name) { return !name.empty() && name.back() == '/'; }
+
+}  // namespace
+
+PackageArchive::PackageArchive(const std::filesystem::path& path) : path_(path) {
+  std::string error;
+  archive_ = OpenArchive(path, &error);
+  if (!archive_) throw std::runtime_error(error);
+}
+
+PackageArchive::PackageArchive(OpenTag, std::filesystem::path path, zip* archive)
+    : path_(std::move(path)), archive_(archive) {}
+
+std::unique_ptr<PackageArchive> PackageArchive::TryOpen(const std::filesystem::path& path,
+                                                        std::string* error) {
+  zip* archive = OpenArchive(path, error);
+  if (!archive) return nullptr;
+  return std::unique_ptr<PackageArchive>(new PackageArchive(OpenTag{}, path, archive));
+}
+
+PackageArchive::~PackageArchive() {
+  // Opened read-only: nothing to write back, so discard instead of close.
+  if (archive_) zip_discard(archive_);
+}
+
+std::vector<std::string> PackageArchive::List(std::string_view prefix) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  zip_int64_t count = zip_get_num_entries(archive_, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+    if (!name) continue;
+    std::string_view view(name);
+    if (IsFolderName(view) || !view.starts_with(prefix)) continue;
+    names.emplace_back(view);
+  }
+  return names;
+}
+
+std::optional<PackageEntry> PackageArchive::Stat(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  zip_int64_t index = Locate(archive_, name);
+  if (index < 0) return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS, &st) != 0)
+    return std::nullopt;
+  PackageEntry entry;
+  entry.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : std::string(name);
+  entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  entry.compressed_size = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  entry.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+  entry.is_folder = IsFolderName(entry.name);
+  return entry;
+}
+
+bool PackageArchive::Contains(std::string_view name) const {
+  if (IsFolderName(name)) return false;
+  std::lock_guard lock(mutex_);
+  return Locate(archive_, name) >= 0;
+}
+
+std::optional<std::vector<uint8_t>> PackageArchive::Read(std::string_view name) const {
+  if (IsFolderName(name)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  zip_int64_t index = Locate(archive_, name);
+  if (index < 0) return std::nullopt;
+  const std::string what = "package entry " + std::string(name) + " in " + path_.string();
+
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+      !(st.valid & ZIP_STAT_SIZE))
+    throw std::runtime_error("cannot stat " + what);
+
+  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  if (!file)
+    throw std::runtime_error("cannot open " + what + ": " + zip_strerror(archive_));
+
+  // The stored size comes from the archive, so it is trusted only as a hint: the buffer grows
+  // with what is actually read, and a mismatch either way is an error.
+  std::vector<uint8_t> data;
+  constexpr uint64_t kMaxReserve = 64u << 20;
+  data.reserve(static_cast<size_t>(std::min<uint64_t>(st.size, kMaxReserve)));
+  uint8_t chunk[64 * 1024];
+  for (;;) {
+    zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+    if (n < 0) {
+      std::string reason = zip_file_strerror(file);
+      zip_fclose(file);
+      throw std::runtime_error("cannot read " + what + ": " + reason);
+    }
+    if (n == 0) break;
+    data.insert(data.end(), chunk, chunk + n);
+    if (data.size() > st.size) break;
+  }
+  zip_fclose(file);
+  if (data.size() != st.size)
+    throw std::runtime_error("cannot read " + what + ": size differs from the stored size");
+  return data;
+}
+
+}  // namespace engine

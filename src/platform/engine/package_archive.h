@@ -1,0 +1,68 @@
+#pragma once
+// Read-only access to the installed application package: a zip archive (on the simulated
+// Android phone, Device::dataPath(), with the game's files under "assets/").
+//
+// Entry names are looked up exactly as they are stored (case-sensitive, "/" as separator, no
+// leading "/"). Nothing here touches the file system beyond the archive itself, so a name
+// such as "assets/../x" is just a name that is not in the archive.
+//
+// Folder entries (names ending in "/") are reported by Stat but never listed or read.
+//
+// Thread-safe: one lock guards the underlying libzip handle, which is not safe for concurrent
+// use on its own.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace engine {
+
+struct PackageEntry {
+  std::string name;
+  uint64_t size = 0;             // uncompressed
+  uint64_t compressed_size = 0;
+  uint32_t crc = 0;
+  bool is_folder = false;
+};
+
+class PackageArchive {
+ public:
+  // Opens the archive read-only. Throws std::runtime_error naming the file when it is
+  // missing or is not a readable zip archive.
+  explicit PackageArchive(const std::filesystem::path& path);
+  // As the constructor, but returns null (and the reason in `error`, if given) instead.
+  static std::unique_ptr<PackageArchive> TryOpen(const std::filesystem::path& path,
+                                                 std::string* error = nullptr);
+  ~PackageArchive();
+  PackageArchive(const PackageArchive&) = delete;
+  PackageArchive& operator=(const PackageArchive&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Names of the file entries whose name starts with `prefix`, in archive order.
+  std::vector<std::string> List(std::string_view prefix = {}) const;
+  // The entry of that exact name (file or folder), or nullopt.
+  std::optional<PackageEntry> Stat(std::string_view name) const;
+  // True when a file entry of that exact name exists.
+  bool Contains(std::string_view name) const;
+  // The whole content of a file entry; nullopt when there is no such file entry. Throws
+  // std::runtime_error naming the entry when it cannot be read completely (a damaged archive,
+  // a checksum mismatch, an unsupported compression method).
+  std::optional<std::vector<uint8_t>> Read(std::string_view name) const;
+
+ private:
+  struct OpenTag {};
+  PackageArchive(OpenTag, std::filesystem::path path, zip* archive);
+
+  std::filesystem::path path_;
+  mutable std::mutex mutex_;
+  zip* archive_ = nullptr;
+};
+
+}  // namespace engine

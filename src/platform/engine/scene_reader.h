@@ -1,0 +1,215 @@
+#pragma once
+// Scene descriptions: scenes as data. A JSON file lists scene objects with their components
+// and field values; the reader builds them through a registry of component types.
+//
+// Format:
+//   { "objects": [ OBJECT, ... ] }
+//   OBJECT = { "name": "Boot", "active": true, "tag": "Untagged", "layer": 0,
+//              "position": [x, y, z], "rotation": [ex, ey, ez] (Euler degrees), "scale": [x, y, z],
+//              "components": [ { "type": "Main", "enabled": true, "fields": { NAME: VALUE } } ],
+//              "children": [ OBJECT, ... ] }
+// Every key but "name" is optional. VALUE is JSON of the field's type: booleans, numbers,
+// texts, arrays of 2, 3 or 4 numbers for vectors and colours, arrays of texts, or a reference
+// to a scene object of the same description: { "ref": "/Canvas/Bar" } (a path from the
+// scene root, names joined by "/") — for a component-typed field the referenced object's
+// component of that type is taken.
+//
+// Building order: every object is made inactive first, components are added and their fields
+// set, references resolved, and only then are the objects activated, so components see
+// their field values (and references) already in Awake, as the engine's scenes do.
+//
+// A bad description throws SceneError with the file, the place (as a JSON path such as
+// objects[0].components[1].fields.DebugMode) and the problem; nothing of it stays in the scene.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/math.h"
+#include "platform/engine/object.h"
+
+namespace engine {
+
+class SceneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What a field setter can ask of the reader while a description is built.
+class SceneContext {
+ public:
+  // The object at a path from the description's root ("/Canvas/Bar" or "Canvas/Bar"),
+  // among the objects of this description; nullptr when none.
+  virtual GameObject* Resolve(std::string_view path) const = 0;
+  // Runs `fn` once every object exists (references are resolved that way).
+  virtual void AfterBuild(std::function<void()> fn) = 0;
+
+ protected:
+  ~SceneContext() = default;
+};
+
+// Thrown by setters for a value of the wrong type; the reader adds file and place.
+class FieldError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using FieldSetter = std::function<void(Component&, const nlohmann::json&, SceneContext&)>;
+
+struct ComponentType {
+  std::string name;
+  std::function<Component*(GameObject&)> add;
+  std::map<std::string, FieldSetter, std::less<>> fields;
+};
+
+namespace scene_detail {
+float Number(const nlohmann::json& v);
+std::vector<float> Numbers(const nlohmann::json& v, size_t count);
+std::string RefPath(const nlohmann::json& v);
+
+template <class M>
+void Read(M& out, const nlohmann::json& v, SceneContext& context) {
+  if constexpr (std::is_same_v<M, bool>) {
+    if (!v.is_boolean()) throw FieldError("expected true or false");
+    out = v.get<bool>();
+  } else if constexpr (std::is_integral_v<M>) {
+    if (!v.is_number_integer()) throw FieldError("expected a whole number");
+    out = v.get<M>();
+  } else if constexpr (std::is_floating_point_v<M>) {
+    out = static_cast<M>(Number(v));
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    if (!v.is_string()) throw FieldError("expected a text");
+    out = v.get<std::string>();
+  } else if constexpr (std::is_same_v<M, Vector2>) {
+    auto n = Numbers(v, 2);
+    out = {n[0], n[1]};
+  } else if constexpr (std::is_same_v<M, Vector3>) {
+    auto n = Numbers(v, 3);
+    out = {n[0], n[1], n[2]};
+  } else if constexpr (std::is_same_v<M, Vector4>) {
+    auto n = Numbers(v, 4);
+    out = {n[0], n[1], n[2], n[3]};
+  } else if constexpr (std::is_same_v<M, Color>) {
+    auto n = Numbers(v, 4);
+    out = {n[0], n[1], n[2], n[3]};
+  } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+    if (!v.is_array()) throw FieldError("expected an array of texts");
+    out.clear();
+    for (const auto& e : v) {
+      if (!e.is_string()) throw FieldError("expected an array of texts");
+      out.push_back(e.get<std::string>());
+    }
+  } else {
+    static_assert(sizeof(M) == 0, "unsupported field type");
+  }
+}
+
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {
+  using Target = T;
+};
+}  // namespace scene_detail
+
+// Declares the fields of one component type:
+//   registry.Register<Main>("Main").Field("DebugMode", &Main::DebugMode).Field("bg", &Main::bg);
+template <class T>
+class ComponentTypeBuilder {
+ public:
+  explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
+
+  template <class M>
+  ComponentTypeBuilder& Field(std::string name, M T::*member) {
+    if constexpr (scene_detail::IsHandle<M>::value) {
+      using Target = typename scene_detail::IsHandle<M>::Target;
+      type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                               SceneContext& context) {
+        std::string path = scene_detail::RefPath(v);
+        T* self = static_cast<T*>(&c);
+        if (path.empty()) {
+          self->*member = Handle<Target>();
+          return;
+        }
+        GameObject* target = context.Resolve(path);
+        if (!target) throw FieldError("no object at '" + path + "'");
+        Target* value = nullptr;
+        if constexpr (std::is_same_v<Target, GameObject>) {
+          value = target;
+        } else {
+          value = target->GetComponent<Target>();
+          if (!value) throw FieldError("the object at '" + path + "' has no such component");
+        }
+        self->*member = Handle<Target>(value);
+      };
+    } else {
+      type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                               SceneContext& context) {
+        scene_detail::Read(static_cast<T&>(c).*member, v, context);
+      };
+    }
+    return *this;
+  }
+
+  // A field with its own reader.
+  ComponentTypeBuilder& Setter(std::string name,
+                               std::function<void(T&, const nlohmann::json&, SceneContext&)> set) {
+    type_.fields[std::move(name)] = [set = std::move(set)](Component& c, const nlohmann::json& v,
+                                                           SceneContext& context) {
+      set(static_cast<T&>(c), v, context);
+    };
+    return *this;
+  }
+
+ private:
+  ComponentType& type_;
+};
+
+class ComponentRegistry {
+ public:
+  // The process-wide registry that the runner and tests fill.
+  static ComponentRegistry& Instance();
+
+  template <class T>
+  ComponentTypeBuilder<T> Register(std::string name) {
+    ComponentType& type = types_[name];
+    type.name = name;
+    type.fields.clear();
+    type.add = [](GameObject& object) -> Component* { return object.AddComponent<T>(); };
+    return ComponentTypeBuilder<T>(type);
+  }
+  const ComponentType* Find(std::string_view name) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, ComponentType, std::less<>> types_;
+};
+
+class SceneReader {
+ public:
+  explicit SceneReader(const ComponentRegistry& registry = ComponentRegistry::Instance())
+      : registry_(registry) {}
+
+  // Builds the description under `parent` (or at the scene root) in the current engine and
+  // returns its top-level objects. `source` names the description in error messages.
+  std::vector<GameObject*> Build(const nlohmann::json& description, std::string_view source,
+                                 GameObject* parent = nullptr) const;
+  // Reads and builds a file; a missing or unreadable file, or invalid JSON, is a SceneError
+  // naming the file.
+  std::vector<GameObject*> LoadFile(const std::filesystem::path& file,
+                                    GameObject* parent = nullptr) const;
+
+ private:
+  const ComponentRegistry& registry_;
+};
+
+}  // namespace engine
