@@ -393,6 +393,42 @@ TEST_F(AssetBundleTest, BrokenAssetFailsAloneWithAnErrorLine) {
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "'garbage'"));
 }
 
+TEST(AssetBundleWriter, RefusesWhatTheLoaderCouldNotResolve) {
+  const auto png = EncodePng(Pattern(4, 4));
+  struct Case {
+    const char* what;
+    void (*add)(AssetBundleWriter&, const std::vector<uint8_t>&);
+  } cases[] = {
+      {"sprite without texture", [](auto& w, const auto&) { w.AddSprite("s", "none", SpriteRect{0, 0, 1, 1}); }},
+      {"sprite outside its texture",
+       [](auto& w, const auto& png) {
+         w.AddTexture("t", png);
+         w.AddSprite("s", "t", SpriteRect{2, 2, 3, 1});
+       }},
+      {"atlas of an unknown sprite", [](auto& w, const auto&) { w.AddSpriteAtlas("a", "a", {"ghost"}); }},
+      {"material of an unknown texture",
+       [](auto& w, const auto&) {
+         MaterialDescription m;
+         m.shader = "UI/Default";
+         m.textures["_MainTex"] = "ghost";
+         w.AddMaterial("m", m);
+       }},
+      {"template that is not an object", [](auto& w, const auto&) { w.AddObjectTemplate("p", "[1, 2]"); }},
+      {"texture that does not decode",
+       [](auto& w, const auto& png) { w.AddTexture("t", std::vector<uint8_t>(png.begin(), png.begin() + 20)); }},
+  };
+  for (const auto& c : cases) {
+    AssetBundleWriter w("b");
+    EXPECT_THROW(
+        {
+          c.add(w, png);
+          (void)w.Build();
+        },
+        std::invalid_argument)
+        << c.what;
+  }
+}
+
 // ---- manifest
 
 TEST_F(AssetBundleTest, ManifestListsBundlesAndDependenciesInLoadOrder) {
