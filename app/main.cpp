@@ -100,7 +100,7 @@ int Run(const RunOptions& o) {
       if (o.seconds && engine.time().time >= *o.seconds) break;
       engine.Step(frame_seconds);
       ++frames;
-      if (engine::Application::QuitRequested()) break;
+      if (engine::Application::QuitRequested() || engine::Application::Failed()) break;
       if (o.realtime) {
         next += frame_period;
         std::this_thread::sleep_until(next);
@@ -111,6 +111,10 @@ int Run(const RunOptions& o) {
     engine::Log::Info("ran " + std::to_string(frames) + " frames");
   }
   engine::Log::RemoveListener(listener);
+  if (engine::Application::Failed()) {
+    std::cerr << "gamehost: " << engine::Application::FailureMessage() << "\n";
+    return 1;
+  }
   return exit_code;
 }
 

@@ -8,6 +8,7 @@
 //   util_pb.cpp       protocol-buffer data loading
 // Errors are thrown as std::runtime_error (scripts receive them as script errors).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/lua/byte_buffer.h"
 
 namespace engine {
+class Component;
 class GameObject;
 class Transform;
 struct Color;
@@ -63,7 +65,18 @@ class Util {
   static engine::GameObject* Peer(engine::GameObject* object, std::string_view path);
   static engine::GameObject* Peer(engine::Transform* object, std::string_view path);
   static void ClearChild(engine::Transform* transform);
+  // Unloads what nothing uses: asks the engine to unload unused assets, then runs the Lua
+  // host's full garbage collection through the hook the Lua host installs while it exists
+  // (none installed: that step is skipped). Native memory needs no collection step.
   static void ClearMemory();
+  static void SetLuaGcHook(std::function<void()> hook);  // an empty function removes it
+
+  // ---- generic component helpers, native code only (defined in util_components.h)
+  template <class T> static T* Add(engine::GameObject* object);
+  template <class T> static T* Add(engine::Transform* transform);
+  template <class T> static T* Get(engine::GameObject* object, std::string_view path);
+  template <class T> static T* Get(engine::Transform* transform, std::string_view path);
+  template <class T> static T* Get(engine::Component* component, std::string_view path);
 
   // ---- log and text bytes
   static void Log(std::string_view text);
@@ -73,26 +86,42 @@ class Util {
   static std::string UTF8GetString(const Bytes& bytes);
 
   // ---- hashes, ciphers, Base64 (util_crypto.cpp)
+  // MD5 digests are 32 lower-case hex digits or the 16 raw bytes.
   static std::string md5(std::string_view text);
   // raw = false: the hex text; raw = true: the 16 digest bytes. `encoding` names the text
-  // encoding whose bytes are digested ("utf-8" when not given).
+  // encoding whose bytes are digested ("utf-8" when not given; names: utf_text::Encode).
   static std::variant<std::string, LuaByteBuffer> md5(std::string_view text, bool raw,
                                                       std::string_view encoding = "utf-8");
   static LuaByteBuffer md5RawData(const LuaByteBuffer& buffer);
+  // Streams the file (opened read-only); failures throw "md5file() fail, error:" + reason.
   static std::string md5file(const std::string& path);
+  // DES, ECB, zero padding. Nothing when the key is not 8 bytes or is a weak or semi-weak
+  // key (parity bits aside), or, for DecryptDES, when the cipher length is not a multiple
+  // of 8. DecryptDES reads a leading byte-order mark (else UTF-8, ill-formed parts become
+  // U+FFFD) and cuts the text at its first NUL, which drops the padding.
   static std::optional<LuaByteBuffer> EncryptDES(const LuaByteBuffer& key, std::string_view text);
   static std::optional<std::string> DecryptDES(const LuaByteBuffer& key, const LuaByteBuffer& cipher);
+  // Standard alphabet with "=" padding; decoding skips white space and throws on bad text.
   static LuaByteBuffer Base64String2LuaByteBuffer(std::string_view text);
   static std::string LuaByteBuffer2Base64String(const LuaByteBuffer& buffer);
 
   // ---- compressed and masked files (util_files.cpp)
+  // The LZMA file format of resources/lzma_codec.h. Inputs are opened read-only; outputs are
+  // replaced atomically, so input and output may be the same path and a failure leaves the
+  // old output file as it was.
   static void CompressFileLZMA(const std::string& in_path, const std::string& out_path);
   static void DecompressFileLZMA(const std::string& in_path, const std::string& out_path);
+  // data[i] ^ key[i % key length]; an empty key with non-empty data throws.
   static Bytes xor_(const Bytes& data, std::string_view key);  // "xor" for scripts
   static void xorfile(const std::string& in_path, const std::string& out_path, std::string_view key);
 
   // ---- protocol-buffer data (util_pb.cpp)
+  // DataPath + the stored name of PbPath + "/" + file, when that file exists. With a name
+  // map, a name it does not list (or a stored name leaving the data folder) throws.
   static std::optional<std::string> SearchPbFilePath(std::string_view file);
+  // Debug mode: the plain file DebugPbDir + name. Otherwise the data-folder file of
+  // lower-case name + ".bytes", else the built-in text resource PbPath + "/" + name, unmasked
+  // with AppConst::PbxorKey. Throws when there is no such file.
   static LuaByteBuffer LoadPbString(std::string_view name);
 };
 

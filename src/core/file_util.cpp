@@ -1,0 +1,165 @@
+#include "core/file_util.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+
+namespace AppFramework {
+namespace {
+
+std::string Reason(int error) { return std::strerror(error); }
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+  throw std::runtime_error(what + " '" + path + "': " + Reason(error));
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string RandomSuffix() {
+  thread_local std::mt19937_64 engine{std::random_device{}() ^
+                                      (static_cast<uint64_t>(::getpid()) << 32)};
+  static constexpr char kDigits[] = "0123456789abcdef";
+  uint64_t value = engine();
+  std::string suffix(12, '0');
+  for (char& c : suffix) {
+    c = kDigits[value & 15];
+    value >>= 4;
+  }
+  return suffix;
+}
+
+// Makes the folder entry of a rename durable. File systems that cannot sync a folder
+// (EINVAL) are fine: there is nothing more to do on them.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("cannot open file", path, errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    Fail("cannot read file", path, error);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    Fail("cannot read file", path, EISDIR);
+  }
+  std::vector<uint8_t> bytes;
+  // The size is only a hint: the loop below reads to the end whatever it turns out to be.
+  bytes.resize(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 64 * 1024);
+  size_t used = 0;
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      Fail("cannot read file", path, error);
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return bytes;
+}
+
+void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, FileSync sync) {
+  AtomicFile file(path, sync);
+  file.Write(bytes);
+  file.Commit();
+}
+
+AtomicFile::AtomicFile(std::string path, FileSync sync) : path_(std::move(path)), sync_(sync) {
+  if (path_.empty() || path_.back() == '/') {
+    throw std::runtime_error("cannot write file '" + path_ + "': not a file name");
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp_path_ = path_ + ".tmp-" + RandomSuffix();
+    fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    if (errno != EEXIST) Fail("cannot create file", path_, errno);
+  }
+  if (fd_ < 0) Fail("cannot create file", path_, EEXIST);
+  // A replaced file keeps its permissions.
+  struct stat old {};
+  if (::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(fd_, old.st_mode & 07777);
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  if (!committed_) Abandon();
+}
+
+void AtomicFile::Abandon() noexcept {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!committed_ && !temp_path_.empty()) {
+    ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+  }
+}
+
+void AtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) throw std::logic_error("AtomicFile::Write after Commit or Abandon: " + path_);
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(fd_, p, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write file", path_, errno);
+    }
+    p += put;
+    size -= static_cast<size_t>(put);
+    written_ += static_cast<uint64_t>(put);
+  }
+#ifdef __linux__
+  // Start the write-back of what is written so far, so that the fsync of Commit() does not
+  // have to wait for a whole large file at once.
+  if (sync_ == FileSync::Full && written_ - flushed_ >= kWriteBackChunk) {
+    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                      SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
+  }
+#endif
+}
+
+void AtomicFile::Commit() {
+  if (fd_ < 0) throw std::logic_error("AtomicFile::Commit after Commit or Abandon: " + path_);
+  auto fail = [this](const std::string& what, std::string path, int error) {
+    Abandon();
+    Fail(what, path, error);
+  };
+  if (sync_ == FileSync::Full && ::fsync(fd_) != 0) fail("cannot write file", path_, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail("cannot write file", path_, errno);
+  if (::rename(temp_path_.c_str(), path_.c_str()) != 0) fail("cannot replace file", path_, errno);
+  committed_ = true;
+  temp_path_.clear();
+  if (sync_ == FileSync::Full) SyncFolder(FolderOf(path_));
+}
+
+}  // namespace AppFramework

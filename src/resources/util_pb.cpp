@@ -1,0 +1,90 @@
+// Util: finding and loading the protocol-buffer data files.
+//
+// The data files are XOR-masked with AppConst::PbxorKey, both the unpacked copies in the data
+// folder and the built-in copies among the engine's text resources; the development folder
+// holds them plain. Never log the key.
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/app_const.h"
+#include "core/file_util.h"
+#include "platform/engine/text_resources.h"
+#include "resources/util.h"
+
+namespace AppFramework {
+namespace {
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// A stored name from the package's name map must stay inside the data folder.
+bool IsConfinedRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) {
+    return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const std::string_view part = path.substr(start, slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::optional<std::string> Util::SearchPbFilePath(std::string_view file) {
+  std::string relative = AppConst::PbPath + "/" + std::string(file);
+  if (const auto& map = AppConst::path2md5_Map) {
+    const auto it = map->find(relative);
+    if (it == map->end()) {
+      throw std::runtime_error("SearchPbFilePath: the name map has no entry for '" + relative + "'");
+    }
+    if (!IsConfinedRelativePath(it->second)) {
+      throw std::runtime_error("SearchPbFilePath: the name map's entry for '" + relative +
+                               "' leaves the data folder");
+    }
+    relative = it->second;
+  }
+  std::string path = DataPath() + relative;
+  if (!IsFile(path)) return std::nullopt;
+  return path;
+}
+
+LuaByteBuffer Util::LoadPbString(std::string_view name) {
+  if (AppConst::DebugMode) {
+    if (!AppConst::DebugPbDir) {
+      throw std::runtime_error("LoadPbString: no development folder for data files is set");
+    }
+    const std::string path = *AppConst::DebugPbDir + std::string(name);
+    if (!IsFile(path)) throw std::runtime_error("LoadPbString: no data file at '" + path + "'");
+    return LuaByteBuffer(ReadFileBytes(path));
+  }
+  Bytes masked;
+  if (const auto path = SearchPbFilePath(AsciiLower(name) + ".bytes")) {
+    masked = ReadFileBytes(*path);
+  } else {
+    const std::string resource = AppConst::PbPath + "/" + std::string(name);
+    auto text = engine::TextResources::Load(resource);
+    if (!text) {
+      throw std::runtime_error("LoadPbString: no data file '" + std::string(name) +
+                               "' in the data folder or the built-in resources");
+    }
+    masked.assign(text->begin(), text->end());
+  }
+  return LuaByteBuffer(xor_(masked, AppConst::PbxorKey));
+}
+
+}  // namespace AppFramework

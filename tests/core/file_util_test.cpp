@@ -1,0 +1,98 @@
+// Whole-file reads and atomic writes.
+#include "core/file_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "resources/crypto_test_support.h"
+
+namespace {
+
+using namespace AppFramework;
+using crypto_test::ReadFile;
+using crypto_test::ScratchDir;
+using crypto_test::ToBytes;
+using crypto_test::WriteFile;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(FileUtil, WriteFileAtomicCreatesAndReplacesKeepingPermissions) {
+  ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteFileAtomic(path, ToBytes("first"));
+  EXPECT_EQ(ReadFile(path), ToBytes("first"));
+  ::chmod(path.c_str(), 0640);
+  WriteFileAtomic(path, ToBytes(""));
+  EXPECT_TRUE(ReadFile(path).empty());
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f"});
+}
+
+TEST(FileUtil, AtomicFileIsInvisibleUntilCommitted) {
+  ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteFile(path, "old");
+  {
+    AtomicFile file(path);
+    file.Write(ToBytes("new "));
+    file.Write(ToBytes("content"));
+    EXPECT_EQ(ReadFile(path), ToBytes("old"));
+    EXPECT_EQ(dir.Entries().size(), 2u);
+  }  // destroyed without Commit
+  EXPECT_EQ(ReadFile(path), ToBytes("old"));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f"});
+
+  AtomicFile file(path);
+  file.Write(ToBytes("new"));
+  file.Commit();
+  EXPECT_EQ(ReadFile(path), ToBytes("new"));
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"f"});
+  EXPECT_THROW(file.Write(ToBytes("more")), std::logic_error);
+}
+
+TEST(FileUtil, FailedCommitLeavesTargetAndNoTemporaryFile) {
+  ScratchDir dir;
+  // A folder with content cannot be replaced by a file.
+  std::filesystem::create_directory(dir / "target");
+  WriteFile(dir / "target/keep", "x");
+  AtomicFile file(dir / "target");
+  file.Write(ToBytes("data"));
+  EXPECT_THROW(file.Commit(), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "target"));
+  EXPECT_THROW(WriteFileAtomic(dir / "target", ToBytes("data")), std::runtime_error);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"target"});
+}
+
+TEST(FileUtil, ErrorsNameThePath) {
+  ScratchDir dir;
+  for (const std::string& path : {dir / "missing", dir.path().string()}) {
+    try {
+      ReadFileBytes(path);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("'" + path + "'"), std::string::npos) << e.what();
+    }
+  }
+  try {
+    WriteFileAtomic(dir / "no-folder/f", ToBytes("x"));
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(dir / "no-folder/f"), std::string::npos) << e.what();
+  }
+}
+
+TEST(FileUtil, ReadFileBytesReadsReadOnlyFiles) {
+  ScratchDir dir;
+  const crypto_test::Bytes data = crypto_test::RandomBytes(200000, 31);
+  WriteFile(dir / "ro", data);
+  ::chmod((dir / "ro").c_str(), 0444);
+  EXPECT_EQ(ReadFileBytes(dir / "ro"), data);
+  WriteFile(dir / "empty", "");
+  EXPECT_TRUE(ReadFileBytes(dir / "empty").empty());
+}
+
+}  // namespace
