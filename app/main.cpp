@@ -16,6 +16,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_resources.h"
+#include "platform/engine/ui.h"
 
 namespace fs = std::filesystem;
 using namespace gamehost;
@@ -71,7 +72,10 @@ int Run(const RunOptions& o) {
                     " at " + root.string());
   if (!o.resources.empty()) engine::TextResources::SetFolder(fs::absolute(o.resources));
 
-  engine::RegisterBuiltinComponents(engine::ComponentRegistry::Instance());
+  engine::ComponentRegistry& registry = engine::ComponentRegistry::Instance();
+  engine::RegisterBuiltinComponents(registry);
+  // Pictures named by the scene file are read relative to the scene file's folder.
+  engine::RegisterUiComponents(registry, fs::absolute(o.scene).parent_path());
   engine::Application::Reset();
 
   int exit_code = 0;

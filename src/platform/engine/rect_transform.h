@@ -1,0 +1,42 @@
+#pragma once
+// RectTransform: the placement of a UI element inside its parent's rectangle.
+//
+// The engine's Transform places scene objects in 3D; UI elements carry this component beside
+// it for the 2D layout values the UI code and the scripts work with, in the UI's own units:
+//   anchorMin, anchorMax  the anchors, as fractions of the parent rectangle (0..1 each axis);
+//   pivot                 the point of the element's own rectangle it is placed by (fractions);
+//   anchoredPosition      the pivot's offset from the anchor reference point;
+//   sizeDelta             the element's size minus the distance between its anchors.
+// Defaults: anchors and pivot at the centre (0.5, 0.5), anchoredPosition (0, 0), sizeDelta
+// (100, 100). The stand-in keeps the values; it does not lay anything out.
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/engine/math.h"
+
+namespace engine {
+
+class RectTransform : public Component {
+ public:
+  std::string TypeName() const override { return "RectTransform"; }
+
+  Vector2 anchoredPosition() const { return anchored_position_; }
+  void set_anchoredPosition(Vector2 position);
+  Vector2 sizeDelta() const { return size_delta_; }
+  void set_sizeDelta(Vector2 size);
+  Vector2 pivot() const { return pivot_; }
+  void set_pivot(Vector2 pivot);
+  Vector2 anchorMin() const { return anchor_min_; }
+  void set_anchorMin(Vector2 anchor);
+  Vector2 anchorMax() const { return anchor_max_; }
+  void set_anchorMax(Vector2 anchor);
+
+ private:
+  Vector2 anchored_position_{0, 0};
+  Vector2 size_delta_{100, 100};
+  Vector2 pivot_{0.5f, 0.5f};
+  Vector2 anchor_min_{0.5f, 0.5f};
+  Vector2 anchor_max_{0.5f, 0.5f};
+};
+
+}  // namespace engine

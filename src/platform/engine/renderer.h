@@ -1,0 +1,132 @@
+#pragma once
+// The software renderer: draws the scene into an RGBA frame buffer of the screen's size, and
+// the capture of that frame.
+//
+// What a frame shows, drawn in this order over the clear colour:
+//   1. the 2D scene: every SpriteRenderer that is enabled on an object active in the
+//      hierarchy (one per object, the first), in hierarchy order (root objects in order, each
+//      object before its children, siblings in order), seen through a simple orthographic
+//      view: `orthographicSize` world units from the centre to the top edge, centred on
+//      `viewCenter`, so a sprite of pixelsPerUnit texture pixels per unit covers
+//      Screen::height() / (2 * orthographicSize) screen pixels per unit. A sprite sits with its
+//      pivot at its object's world position, scaled by the object's lossyScale (x, y;
+//      negative flips); rotation and depth are ignored.
+//   2. the UI over it: every enabled UI graphic (ui.h) on an object active in the hierarchy
+//      (only an object's first graphic), in hierarchy order, with the mesh its OnPopulateMesh
+//      makes, placed at its RectTransform's screen rectangle (layout: ui.h).
+// Textures are sampled nearest, multiplied by the tint, and blended over what is below by
+// their alpha. Screen pixels count from the lower left; the frame buffer's rows are stored top
+// to bottom as every Image (image_codec.h).
+//
+// When a frame is drawn: a ScreenRenderer component (put one on any object of the first
+// scene, or add it in the runner) runs a task that waits for the end of each frame and draws
+// then. The engine calls LateUpdate before the end-of-frame waits, so the frame shows the
+// state after LateUpdate. The task keeps its place among the engine's tasks, so tasks that
+// wait for the end of the frame and were started after it see this frame drawn; for those
+// started before it, ScreenCapture draws the frame itself when the renderer has not drawn it
+// yet in the current frame, so a capture taken after `co_await EndOfFrame{}` always sees the
+// finished frame, and two captures of the same frame see the same picture.
+//
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/asset.h"
+#include "platform/engine/component.h"
+#include "platform/engine/image_codec.h"
+#include "platform/engine/math.h"
+#include "platform/engine/task.h"
+#include "platform/engine/web_texture.h"
+
+namespace engine {
+
+class Engine;
+
+// A sprite placed in the 2D scene at its object's position.
+class SpriteRenderer : public Component {
+ public:
+  std::string TypeName() const override { return "SpriteRenderer"; }
+
+  // nullptr when unset or destroyed.
+  Sprite* sprite() const { return sprite_.get(); }
+  // Shows a sprite someone else owns. Releases an adopted sprite.
+  void set_sprite(Handle<Sprite> sprite);
+  // Shows a sprite and keeps it (with its texture) as long as it keeps showing it.
+  void AdoptSprite(OwnedSprite sprite);
+  Color color() const { return color_; }
+  void set_color(Color color) { color_ = color; }
+
+ private:
+  Handle<Sprite> sprite_;
+  OwnedSprite owned_;
+  Color color_ = Color::White();
+};
+
+struct RenderSettings {
+  Color clearColor = Color::Black();
+  Vector2 viewCenter{0, 0};
+  float orthographicSize = 5;  // world units from the centre to the top edge
+};
+
+// Draws the scene of `engine` as described above into `target`, which is first resized to
+// Screen::width() x Screen::height().
+void RenderScene(const Engine& engine, Image& target, const RenderSettings& settings = {});
+
+// Draws the scene at the end of every frame into its frame buffer (see the header comment).
+// Disabled, it keeps its last frame and draws no more until enabled again.
+class ScreenRenderer : public Component {
+ public:
+  ScreenRenderer() = default;
+  ~ScreenRenderer() override;
+  std::string TypeName() const override { return "ScreenRenderer"; }
+
+  RenderSettings settings;
+
+  // The current engine's renderer: the most recently enabled one of that engine that is
+  // enabled on an active object; nullptr when there is none.
+  static ScreenRenderer* Current();
+
+  // Draws the frame now.
+  void Render();
+  // Draws the frame unless it was already drawn in the current frame (or, between frames, in
+  // the last one) at the current screen size; returns it.
+  const Image& EnsureDrawn();
+  // The last frame drawn (empty before the first).
+  const Image& frame() const { return frame_; }
+  // The engine frame (frameCount) in which the frame buffer was last drawn; -1 before that.
+  int64_t drawnFrame() const { return drawn_frame_; }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  static Task DrawEachFrame(ScreenRenderer* self);
+
+  Image frame_;
+  int64_t drawn_frame_ = -1;
+  TaskHandle task_;
+};
+
+// Reading the screen back.
+class ScreenCapture {
+ public:
+  // The engine's default JPEG quality.
+  static constexpr int kDefaultJpegQuality = 75;
+
+  // The screen as it is drawn in the current frame: the current engine's ScreenRenderer's
+  // frame (drawn first when it has not been drawn this frame), or, with no renderer, the scene
+  // drawn now with the default settings. A 24-bit RGB picture: alpha is 255 everywhere.
+  // Throws std::logic_error when no engine is running.
+  static Image ReadScreenImage();
+  // The same as a texture of the screen's width and height.
+  static std::unique_ptr<Texture2D> ReadPixels(std::string name = "ScreenCapture");
+
+  // Encoders for captures (and any texture). Throw as EncodePng / EncodeJpeg do.
+  static std::vector<uint8_t> EncodeToPNG(const Texture2D& texture);
+  static std::vector<uint8_t> EncodeToJPG(const Texture2D& texture, int quality = kDefaultJpegQuality);
+};
+
+}  // namespace engine
