@@ -6,8 +6,6 @@
 
 namespace engine {
 
-thread_local GameObject* GameObject::t_constructing_owner = nullptr;
-
 GameObject::GameObject(Engine* engine, std::string name) : Object(std::move(name)), engine_(engine) {
   std::unique_ptr<Transform> t(new Transform());
   t->game_object_ = this;

@@ -108,7 +108,7 @@ class GameObject final : public Object {
 
   GameObject(Engine* engine, std::string name);
   Component* Attach(std::unique_ptr<Component> component);
-  static thread_local GameObject* t_constructing_owner;
+  static inline constinit thread_local GameObject* t_constructing_owner = nullptr;
 
   Engine* engine_;
   Transform* transform_ = nullptr;

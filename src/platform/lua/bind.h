@@ -1,0 +1,411 @@
+#pragma once
+// Binding C++ functions to Lua: the error boundary, automatic argument and result conversion
+// (stack.h) and overload dispatch.
+//
+// Error boundary. Every C function the runtime hands to Lua runs its C++ body inside
+// detail::Guarded: a C++ exception is caught, its message is pushed, the body's frames (and
+// every C++ object in them) are gone, and only then does the thin outer function call
+// lua_error, from a frame that holds no C++ object. So no Lua error ever skips a C++
+// destructor, on whatever unwinding the Lua library uses. A LuaException raises its message()
+// (the original Lua text, not wrapped twice). A Lua error unwinding through a body (LuaJIT on
+// x86-64 raises errors as foreign exceptions) is never swallowed: it is re-thrown as is.
+//
+// Overloads. A Lua name may carry several C++ signatures. They are tried in declared order;
+// the first whose parameter count admits the argument count (trailing std::optional /
+// LuaValue parameters may be left out) and whose parameters all accept the Lua values
+// (Stack<T>::Is; a number parameter takes numbers only) is called. A name with a single
+// signature also lets number parameters take numeric strings, as Lua's own functions do. When none matches, the call raises exactly
+// "invalid arguments to method: " + qualified class name + "." + method name.
+//
+// Methods. A member function's object is the first Lua argument (`obj:Method(a)`); a free
+// function registered as a method takes the object as its first parameter (extension
+// methods). Either way the object must be a present instance of the class (or derived):
+// nil, a destroyed engine object or another type does not match.
+#include <lua.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "platform/lua/exception.h"
+#include "platform/lua/stack.h"
+
+namespace luart {
+
+// Raises "invalid arguments to method: <qualified name>" from inside a function registered
+// through the runtime (raw methods included: their upvalue 1 is the qualified name).
+[[noreturn]] void ThrowInvalidArguments(lua_State* L);
+
+namespace detail {
+
+inline constexpr int kNoMatch = -2;
+
+// Runs body() and returns its result; when it throws a C++ exception, pushes the message and
+// returns -1. Lua errors pass through untouched.
+template <class F>
+int Guarded(lua_State* L, F&& body) {
+  try {
+    return body();
+  } catch (const LuaException& e) {
+    lua_pushlstring(L, e.message().data(), e.message().size());
+  } catch (const std::exception& e) {
+    lua_pushstring(L, e.what());
+  } catch (...) {
+    // A foreign exception is a Lua error on its way to its protected call: let it go on.
+    if (!std::current_exception()) throw;
+    lua_pushliteral(L, "unknown C++ exception");
+  }
+  return -1;
+}
+
+// Wraps a raw lua_CFunction in the error boundary.
+template <lua_CFunction F>
+int GuardedRaw(lua_State* L) {
+  int n = Guarded(L, [L]() -> int { return F(L); });
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+// ---- function traits ----
+template <class F>
+struct FnTraits;
+template <class R, class... A>
+struct FnTraits<R (*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+  using Class = void;
+  static constexpr bool kMember = false;
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...)> {
+  using Ret = R;
+  using Args = std::tuple<A...>;
+  using Class = C;
+  static constexpr bool kMember = true;
+};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
+
+template <class M>
+struct MemberTraits;
+template <class V, class C>
+struct MemberTraits<V C::*> {
+  using Value = V;
+  using Class = C;
+};
+
+// The object type behind a self parameter (T*, T&, Handle<T>, shared_ptr<T>).
+template <class P>
+struct SelfType {
+  using D = std::remove_cvref_t<P>;
+  using type = std::remove_cv_t<std::remove_pointer_t<D>>;
+};
+template <class T>
+struct SelfType<engine::Handle<T>> {
+  using type = T;
+};
+template <class T>
+struct SelfType<std::shared_ptr<T>> {
+  using type = std::remove_cv_t<T>;
+};
+template <class T>
+struct SelfType<const std::shared_ptr<T>&> {
+  using type = std::remove_cv_t<T>;
+};
+template <class T>
+struct SelfType<const engine::Handle<T>&> {
+  using type = T;
+};
+
+template <class P>
+struct SelfArg {
+  using T = typename SelfType<P>::type;
+  using D = std::remove_cvref_t<P>;
+  static bool Is(lua_State* L, int i) { return IsObject<T>(L, i, false); }
+  // The object as the parameter type, from its (checked) box.
+  static decltype(auto) FromBox(Box* box) {
+    if constexpr (std::is_pointer_v<D>) {
+      return BoxCast<T>(box);
+    } else if constexpr (std::is_lvalue_reference_v<P> && std::is_same_v<D, T>) {
+      return static_cast<P>(*BoxCast<T>(box));
+    } else if constexpr (requires { typename D::element_type; } && !kIsEngineObject<T>) {
+      return std::shared_ptr<T>(box->shared, BoxCast<T>(box));  // shared_ptr<T>
+    } else {
+      return D(BoxCast<T>(box));  // engine::Handle<T>
+    }
+  }
+  static decltype(auto) Get(lua_State* L, int i) { return FromBox(ToBox(L, i)); }
+};
+
+template <class P>
+struct Arg {
+  using D = std::remove_cvref_t<P>;
+  static bool Is(lua_State* L, int i) { return Stack<D>::Is(L, i); }
+  static decltype(auto) Get(lua_State* L, int i) { return Stack<D>::Get(L, i); }
+};
+
+template <class R>
+int PushResult(lua_State* L, R&& r) {
+  using D = std::remove_cvref_t<R>;
+  if constexpr (requires { Stack<D>::kResults; }) {
+    Stack<D>::Push(L, r);
+    return Stack<D>::kResults;
+  } else if constexpr (std::is_lvalue_reference_v<R> && kIsEngineObject<D>) {
+    PushValue(L, &r);
+    return 1;
+  } else {
+    PushValue(L, static_cast<const D&>(r));
+    return 1;
+  }
+}
+
+template <class D>
+inline constexpr bool kNumberParam = requires { Stack<D>::kNumber; };
+
+// What matching learnt about one Lua argument, reused by the call: a number, or the box of
+// the object argument.
+union ArgSlot {
+  double number;
+  Box* box;
+};
+
+// One C++ signature callable from Lua. kMethod: a free function's first parameter is the
+// object (member functions always take the object first).
+//
+// Number parameters are read once, while matching, into `stash` (one slot per Lua
+// parameter), and taken from there by the call. With `loose` (a method with one signature,
+// where no overload is at stake) they accept what Lua converts to a number, like Lua's own
+// functions; otherwise numbers only.
+template <auto F, bool kMethod>
+struct Callable {
+  using Tr = FnTraits<decltype(F)>;
+  using Args = typename Tr::Args;
+  static constexpr int kCppArity = static_cast<int>(std::tuple_size_v<Args>);
+  static constexpr int kArity = kCppArity + (Tr::kMember ? 1 : 0);
+
+  // Lua parameter P is the object.
+  template <size_t P>
+  static constexpr bool kIsSelf = P == 0 && (Tr::kMember || kMethod);
+  // The C++ type of Lua parameter P (the class pointer for a member function's object).
+  template <size_t P>
+  static auto ParamTypeTag() {
+    if constexpr (Tr::kMember && P == 0) return std::type_identity<typename Tr::Class*>{};
+    else return std::type_identity<std::tuple_element_t<(Tr::kMember ? P - 1 : P), Args>>{};
+  }
+  template <size_t P>
+  using ParamType = typename decltype(ParamTypeTag<P>())::type;
+
+  template <size_t P>
+  static bool ParamIs(lua_State* L, ArgSlot* stash, bool loose) {
+    using A = ParamType<P>;
+    using D = std::remove_cvref_t<A>;
+    constexpr int index = static_cast<int>(P) + 1;
+    if constexpr (kIsSelf<P>) {
+      Box* box = ToBox(L, index);
+      if (!box || !BoxIs<typename SelfArg<A>::T>(box, false)) return false;
+      stash[P].box = box;
+      return true;
+    } else if constexpr (kNumberParam<D>) {
+      if (loose) return Stack<D>::TryGet(L, index, &stash[P].number);
+      if (lua_type(L, index) != LUA_TNUMBER) return false;
+      stash[P].number = lua_tonumber(L, index);
+      return true;
+    } else {
+      return Arg<A>::Is(L, index);
+    }
+  }
+
+  static bool Matches(lua_State* L, int argc, ArgSlot* stash, bool loose) {
+    if (argc > kArity) return false;
+    return [&]<size_t... P>(std::index_sequence<P...>) { return (ParamIs<P>(L, stash, loose) && ...); }(
+        std::make_index_sequence<kArity>{});
+  }
+
+  // The argument for C++ parameter I.
+  template <size_t I>
+  static decltype(auto) CppArg(lua_State* L, const ArgSlot* stash) {
+    constexpr size_t P = I + (Tr::kMember ? 1 : 0);
+    using A = std::tuple_element_t<I, Args>;
+    using D = std::remove_cvref_t<A>;
+    constexpr int index = static_cast<int>(P) + 1;
+    if constexpr (kIsSelf<P>) return SelfArg<A>::FromBox(stash[P].box);
+    else if constexpr (kNumberParam<D>) return Stack<D>::FromNumber(stash[P].number);
+    else return Arg<A>::Get(L, index);
+  }
+
+  static int Invoke(lua_State* L, const ArgSlot* stash) {
+    return [L, stash]<size_t... I>(std::index_sequence<I...>) -> int {
+      if constexpr (Tr::kMember) {
+        auto* self = BoxCast<typename Tr::Class>(stash[0].box);
+        if constexpr (std::is_void_v<typename Tr::Ret>) {
+          (self->*F)(CppArg<I>(L, stash)...);
+          return 0;
+        } else {
+          return PushResult<typename Tr::Ret>(L, (self->*F)(CppArg<I>(L, stash)...));
+        }
+      } else {
+        if constexpr (std::is_void_v<typename Tr::Ret>) {
+          F(CppArg<I>(L, stash)...);
+          return 0;
+        } else {
+          return PushResult<typename Tr::Ret>(L, F(CppArg<I>(L, stash)...));
+        }
+      }
+    }(std::make_index_sequence<kCppArity>{});
+  }
+};
+
+// A constructor signature: std::make_shared<T>(A...), pushed as a T.
+template <class T, class... A>
+struct CtorCallable {
+  static constexpr int kArity = sizeof...(A);
+  static bool Matches(lua_State* L, int argc, ArgSlot*, bool) {
+    if (argc > kArity) return false;
+    return [L]<size_t... P>(std::index_sequence<P...>) {
+      return (Arg<A>::Is(L, static_cast<int>(P) + 1) && ...);
+    }(std::index_sequence_for<A...>{});
+  }
+  static int Invoke(lua_State* L, const ArgSlot*) {
+    return [L]<size_t... P>(std::index_sequence<P...>) -> int {
+      PushShared(L, std::make_shared<T>(Arg<A>::Get(L, static_cast<int>(P) + 1)...));
+      return 1;
+    }(std::index_sequence_for<A...>{});
+  }
+};
+
+// Overload dispatch; upvalue 1 is the qualified method name for the no-match error.
+template <class... C>
+int Dispatch(lua_State* L) {
+  int argc = lua_gettop(L);
+  int n = Guarded(L, [L, argc]() -> int {
+    constexpr bool loose = sizeof...(C) == 1;
+    ArgSlot stash[std::max({C::kArity..., 1})];
+    int r = kNoMatch;
+    (void)((C::Matches(L, argc, stash, loose) ? (r = C::Invoke(L, stash), true) : false) || ...);
+    return r;
+  });
+  if (n >= 0) return n;
+  if (n == kNoMatch) {
+    lua_pushliteral(L, "invalid arguments to method: ");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
+// ---- properties ----
+// Getters see [self|class, key]; setters [self|class, key, value]. A setter of one type lets
+// a number property take numeric strings, like a method with one signature.
+
+[[noreturn]] void ThrowBadPropertyValue(lua_State* L, const char* expected);
+[[noreturn]] void ThrowBadSelf(lua_State* L);
+
+template <class V>
+decltype(auto) PropertyValue(lua_State* L) {
+  using D = std::remove_cvref_t<V>;
+  if constexpr (kNumberParam<D>) {
+    double d = 0;
+    if (!Stack<D>::TryGet(L, 3, &d)) ThrowBadPropertyValue(L, Stack<D>::Name());
+    return Stack<D>::FromNumber(d);
+  } else {
+    if (!Stack<D>::Is(L, 3)) ThrowBadPropertyValue(L, Stack<D>::Name());
+    return Stack<D>::Get(L, 3);
+  }
+}
+
+// Instance properties: the box has been checked (present, of the class or derived).
+template <class T>
+T* SelfOf(lua_State* L, Box* box) {
+  T* self = BoxCast<T>(box);
+  if (!self) ThrowBadSelf(L);
+  return self;
+}
+
+template <auto G>
+int InstanceGetter(lua_State* L, Box* box) {
+  int n = Guarded(L, [L, box]() -> int {
+    using GT = decltype(G);
+    if constexpr (std::is_member_object_pointer_v<GT>) {
+      auto* self = SelfOf<typename MemberTraits<GT>::Class>(L, box);
+      return PushResult<const typename MemberTraits<GT>::Value&>(L, self->*G);
+    } else if constexpr (std::is_member_function_pointer_v<GT>) {
+      auto* self = SelfOf<typename FnTraits<GT>::Class>(L, box);
+      return PushResult<typename FnTraits<GT>::Ret>(L, (self->*G)());
+    } else {
+      using P0 = std::tuple_element_t<0, typename FnTraits<GT>::Args>;
+      SelfOf<typename SelfArg<P0>::T>(L, box);
+      return PushResult<typename FnTraits<GT>::Ret>(L, G(SelfArg<P0>::FromBox(box)));
+    }
+  });
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+template <auto S>
+int InstanceSetter(lua_State* L, Box* box) {
+  int n = Guarded(L, [L, box]() -> int {
+    using ST = decltype(S);
+    if constexpr (std::is_member_object_pointer_v<ST>) {
+      auto* self = SelfOf<typename MemberTraits<ST>::Class>(L, box);
+      self->*S = PropertyValue<typename MemberTraits<ST>::Value>(L);
+    } else if constexpr (std::is_member_function_pointer_v<ST>) {
+      auto* self = SelfOf<typename FnTraits<ST>::Class>(L, box);
+      (self->*S)(PropertyValue<std::tuple_element_t<0, typename FnTraits<ST>::Args>>(L));
+    } else {
+      using P0 = std::tuple_element_t<0, typename FnTraits<ST>::Args>;
+      SelfOf<typename SelfArg<P0>::T>(L, box);
+      S(SelfArg<P0>::FromBox(box), PropertyValue<std::tuple_element_t<1, typename FnTraits<ST>::Args>>(L));
+    }
+    return 0;
+  });
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+template <auto G>
+int StaticGetter(lua_State* L) {
+  int n = Guarded(L, [L]() -> int {
+    using GT = decltype(G);
+    if constexpr (std::is_pointer_v<GT> && !std::is_function_v<std::remove_pointer_t<GT>>) {
+      return PushResult<const std::remove_pointer_t<GT>&>(L, *G);
+    } else {
+      return PushResult<typename FnTraits<GT>::Ret>(L, G());
+    }
+  });
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+template <auto S>
+int StaticSetter(lua_State* L) {
+  int n = Guarded(L, [L]() -> int {
+    using ST = decltype(S);
+    if constexpr (std::is_pointer_v<ST> && !std::is_function_v<std::remove_pointer_t<ST>>) {
+      *S = PropertyValue<std::remove_pointer_t<ST>>(L);
+    } else {
+      S(PropertyValue<std::tuple_element_t<0, typename FnTraits<ST>::Args>>(L));
+    }
+    return 0;
+  });
+  if (n < 0) return lua_error(L);
+  return n;
+}
+
+}  // namespace detail
+
+// Marks a constructor signature for ClassBuilder::Constructor.
+template <class... A>
+struct Ctor {};
+
+}  // namespace luart

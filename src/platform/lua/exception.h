@@ -1,0 +1,32 @@
+#pragma once
+// The error type of the Lua runtime.
+//
+// A Lua error that ends a protected call made from C++ comes back as a LuaException: message()
+// is the Lua error value as text (exactly what a Lua `pcall` would have returned), traceback()
+// the Lua stack traceback taken where the error was raised (may be empty). what() joins both
+// for logs. When a LuaException crosses back into Lua (a bound C++ function lets it escape), the
+// runtime raises message() again, so the text a script sees is never wrapped twice.
+#include <stdexcept>
+#include <string>
+
+namespace luart {
+
+class LuaException : public std::runtime_error {
+ public:
+  explicit LuaException(std::string message, std::string traceback = {})
+      : std::runtime_error(Join(message, traceback)),
+        message_(std::move(message)),
+        traceback_(std::move(traceback)) {}
+
+  const std::string& message() const noexcept { return message_; }
+  const std::string& traceback() const noexcept { return traceback_; }
+
+ private:
+  static std::string Join(const std::string& message, const std::string& traceback) {
+    return traceback.empty() ? message : message + "\n" + traceback;
+  }
+  std::string message_;
+  std::string traceback_;
+};
+
+}  // namespace luart

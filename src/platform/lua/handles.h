@@ -1,0 +1,251 @@
+#pragma once
+// Handles into a Lua state: LuaRef (any value), LuaFunction, LuaTable, and LuaValue (a copy
+// of any Lua value, holding a handle for tables, functions and userdata).
+//
+// A handle holds a registry reference and the state's token (token.h), never the state.
+// Copies share one reference, as holders of the same script object do: Dispose() releases it
+// for every copy, and the last copy to go releases it too. Rules:
+//   - IsAlive(): the handle is set, its reference has not been released, and the state is
+//     still open. A cheap test (two loads), meant to guard every call.
+//   - Dispose() may be repeated; after the state closed it does nothing.
+//   - A release (Dispose or the last copy's destructor) on a thread other than the state's
+//     main thread is queued and done on the main thread, at the state's next frame tick or
+//     its next call into Lua. Everything else is main-thread only.
+//
+// Calling a function: either `fn.Call(args...)`, which returns every result, or the
+// allocation-free sequence
+//     fn.BeginPCall(); fn.Push(a); fn.Push(b); fn.PCall(); x = fn.Result<double>(0); fn.EndPCall();
+// PCall runs the function in protected mode with a traceback handler and keeps every result
+// (PCall(n): n results, the cheaper form); a Lua error ends the call (as EndPCall would) and
+// is thrown as LuaException. Begin/end pairs nest, also on one handle. With the low-level sequence the caller keeps the handle object alive until
+// EndPCall; Call and Invoke take care of that themselves. The templates that convert values
+// live in stack.h (include platform/lua/luart.h).
+#include <lua.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/lua/token.h"
+
+// The call path of LuaFunction is small and hot; keep it inline at the call site.
+#if defined(__GNUC__)
+#define LUART_HOT inline __attribute__((always_inline))
+#else
+#define LUART_HOT inline
+#endif
+
+namespace luart {
+
+class LuaValue;
+
+class LuaRef {
+ public:
+  LuaRef() = default;
+  // References the value at `index` of L (any thread of a runtime state; main OS thread).
+  LuaRef(lua_State* L, int index);
+
+  bool IsAlive() const noexcept {
+    return core_ && core_->ref != LUA_NOREF && core_->ref != LUA_REFNIL && core_->token->IsOpen();
+  }
+  explicit operator bool() const noexcept { return IsAlive(); }
+  // True when the handle was never set (as opposed to set and now released or dead).
+  bool empty() const noexcept { return core_ == nullptr; }
+  void Dispose();
+
+  // Pushes the referenced value onto L (a thread of the same state); nil when dead.
+  void PushTo(lua_State* L) const;
+  // The state's main thread, or null when the handle is dead.
+  lua_State* state() const noexcept { return IsAlive() ? core_->token->L.load(std::memory_order_relaxed) : nullptr; }
+  int ref() const noexcept { return core_ ? core_->ref : LUA_NOREF; }
+  const std::shared_ptr<StateToken>& token() const;
+
+  // Same Lua value (raw equality); dead handles equal nothing, not even each other.
+  bool Equals(const LuaRef& other) const;
+
+ protected:
+  struct Core {
+    std::shared_ptr<StateToken> token;
+    int ref = LUA_NOREF;
+    // The open call of a LuaFunction (see there): phase 0 none, 1 arguments being pushed,
+    // 2 results on the stack.
+    struct CallFrame {
+      int phase = 0;
+      int nargs = 0;
+      int nresults = 0;
+    } call;
+    std::vector<CallFrame> enclosing;  // enclosing open calls on this handle (calls nest; rare)
+    // Set when a failed PCall has just ended its call, so that an EndPCall right after it
+    // (a guard of the caller) does not end an enclosing call.
+    bool ended_by_failure = false;
+    ~Core();
+    void Release();
+  };
+  std::shared_ptr<Core> core_;
+};
+
+// The low-level call keeps its place on the stack relative to the top: between BeginPCall
+// and EndPCall, push arguments only with Push and leave the stack as it is otherwise.
+class LuaFunction : public LuaRef {
+ public:
+  LuaFunction() = default;
+  LuaFunction(lua_State* L, int index) : LuaRef(L, index) {}
+  explicit LuaFunction(const LuaRef& ref) : LuaRef(ref) {}
+
+  // Opens a call: throws LuaException when the handle is dead (released, or its state closed).
+  LUART_HOT void BeginPCall() {
+    Core* c = core_.get();
+    lua_State* L = c && c->ref >= 0 ? c->token->L.load(std::memory_order_relaxed) : nullptr;
+    if (!L) ThrowDead();
+    if (c->token->HasPendingReleases()) c->token->DrainReleases();
+    if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
+    if (c->call.phase) c->enclosing.push_back(c->call);
+    c->ended_by_failure = false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->token->traceback_ref);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
+    c->call = {1, 0, 0};
+  }
+  template <class T>
+  LUART_HOT void Push(const T& value);
+  // Runs the function with the pushed arguments in protected mode, keeping `nresults`
+  // results (all by default) on the stack until EndPCall. A Lua error ends the call and is
+  // thrown as LuaException (an EndPCall after that is harmless).
+  LUART_HOT void PCall(int nresults = LUA_MULTRET) {
+    lua_State* L = CallState(1);
+    Core* c = core_.get();
+    StateToken& token = *c->token;
+    int nargs = c->call.nargs;
+    int handler = nresults >= 0 ? -(nargs + 2) : lua_gettop(L) - nargs - 1;
+    ++token.depth;
+    int status = lua_pcall(L, nargs, nresults, handler);
+    --token.depth;
+    if (status != 0 || !token.IsOpen()) return PCallEnded(L, status);
+    c->ended_by_failure = false;
+    c->call.phase = 2;
+    c->call.nresults = nresults >= 0 ? nresults : lua_gettop(L) - handler;
+  }
+  int ResultCount() const { return core_ && core_->call.phase == 2 ? core_->call.nresults : 0; }
+  // Result i (0-based), converted; a missing result reads as nil.
+  template <class T>
+  LUART_HOT T Result(int i = 0) const;
+  std::vector<LuaValue> Results() const;
+  // Closes the call and drops its results; does nothing when no call is open, or right after
+  // a PCall that failed (it has closed its call already).
+  LUART_HOT void EndPCall() {
+    Core* c = core_.get();
+    if (!c) return;
+    if (c->ended_by_failure) {
+      c->ended_by_failure = false;
+      return;
+    }
+    if (c->call.phase == 0) return;
+    if (lua_State* L = c->token->L.load(std::memory_order_relaxed)) {
+      int drop = c->call.phase == 2 ? c->call.nresults + 1 : c->call.nargs + 2;
+      lua_settop(L, -drop - 1);
+    }
+    PopCall();
+  }
+
+  // Calls with the arguments and returns every result.
+  template <class... A>
+  std::vector<LuaValue> Call(const A&... args);
+  // Calls with the arguments and returns the first result converted to R (or nothing for void).
+  template <class R = void, class... A>
+  R Invoke(const A&... args);
+
+ private:
+  LUART_HOT lua_State* CallState(int phase) const {
+    Core* c = core_.get();
+    lua_State* L = c && c->call.phase == phase ? c->token->L.load(std::memory_order_relaxed) : nullptr;
+    if (!L) ThrowNoCall(phase);
+    return L;
+  }
+  // Stack index of result i, or 0 when there is no such result.
+  LUART_HOT int ResultIndex(int i) const {
+    int n = core_->call.nresults;
+    return i >= 0 && i < n ? -(n - i) : 0;
+  }
+  void PopCall() {
+    Core* c = core_.get();
+    if (c->enclosing.empty()) {
+      c->call = {};
+    } else {
+      c->call = c->enclosing.back();
+      c->enclosing.pop_back();
+    }
+  }
+  // The failure paths, out of line.
+  [[noreturn]] void ThrowDead() const;
+  [[noreturn]] static void ThrowStackOverflow();
+  [[noreturn]] void ThrowNoCall(int phase) const;
+  // A failed call (throws LuaException), or a state closed during the call.
+  void PCallEnded(lua_State* L, int status);
+};
+
+class LuaTable : public LuaRef {
+ public:
+  LuaTable() = default;
+  LuaTable(lua_State* L, int index) : LuaRef(L, index) {}
+  explicit LuaTable(const LuaRef& ref) : LuaRef(ref) {}
+
+  // Field access honours metatables and runs in protected mode (errors: LuaException).
+  template <class T = LuaValue>
+  T Get(std::string_view key) const;
+  template <class T = LuaValue>
+  T Get(int index) const;
+  template <class V>
+  void Set(std::string_view key, const V& value);
+  template <class V>
+  void Set(int index, const V& value);
+  // The border of the array part (the Lua length operator without metamethods).
+  size_t Length() const;
+
+ private:
+  // Pushes table[key] (key already on top) / assigns table[key] = value (both on top).
+  void GetPushed(lua_State* L) const;
+  void SetPushed(lua_State* L) const;
+  lua_State* AccessState() const;
+};
+
+// A copy of one Lua value: nil, boolean, number and string by value; tables, functions,
+// userdata and threads through a reference.
+class LuaValue {
+ public:
+  LuaValue() = default;
+  LuaValue(std::nullptr_t) {}
+  LuaValue(bool b) : type_(LUA_TBOOLEAN), value_(b) {}
+  LuaValue(double n) : type_(LUA_TNUMBER), value_(n) {}
+  LuaValue(int n) : type_(LUA_TNUMBER), value_(static_cast<double>(n)) {}
+  LuaValue(std::string s) : type_(LUA_TSTRING), value_(std::move(s)) {}
+  LuaValue(const char* s) : type_(LUA_TSTRING), value_(std::string(s)) {}
+  LuaValue(const LuaFunction& f) : type_(f.empty() ? LUA_TNIL : LUA_TFUNCTION), value_(static_cast<const LuaRef&>(f)) {}
+  LuaValue(const LuaTable& t) : type_(t.empty() ? LUA_TNIL : LUA_TTABLE), value_(static_cast<const LuaRef&>(t)) {}
+
+  static LuaValue FromStack(lua_State* L, int index);
+  void Push(lua_State* L) const;
+
+  // LUA_TNIL, LUA_TBOOLEAN, LUA_TNUMBER, LUA_TSTRING, LUA_TTABLE, LUA_TFUNCTION, LUA_TUSERDATA, ...
+  int type() const { return type_; }
+  const char* type_name() const { return lua_typename(nullptr, type_); }
+  bool IsNil() const { return type_ == LUA_TNIL; }
+  // Lua truth: everything but nil and false.
+  bool Truthy() const { return !(type_ == LUA_TNIL || (type_ == LUA_TBOOLEAN && std::get<bool>(value_) == false)); }
+
+  std::optional<bool> AsBool() const;
+  std::optional<double> AsNumber() const;
+  const std::string* AsString() const;
+  LuaTable AsTable() const;        // empty handle unless a table
+  LuaFunction AsFunction() const;  // empty handle unless a function
+  const LuaRef* AsRef() const;     // tables, functions, userdata, threads
+
+  bool operator==(const LuaValue& other) const;
+
+ private:
+  int type_ = LUA_TNIL;
+  std::variant<std::monostate, bool, double, std::string, LuaRef> value_;
+};
+
+}  // namespace luart

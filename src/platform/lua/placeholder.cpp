@@ -1,1 +1,0 @@
-// Placeholder translation unit; the library's sources live beside it.

@@ -1,0 +1,80 @@
+#pragma once
+// Internal: what the runtime keeps per state, and the helpers its sources share.
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/lua/handles.h"
+#include "platform/lua/object_box.h"
+#include "platform/lua/token.h"
+
+namespace luart {
+class LuaState;
+}
+
+namespace luart::detail {
+
+struct StateData {
+  LuaState* owner = nullptr;  // null once the LuaState object is gone
+  std::shared_ptr<StateToken> token;
+  lua_State* L = nullptr;
+  std::unordered_map<const void*, std::unique_ptr<ClassInfo>> classes;  // by type key
+  std::unordered_map<std::type_index, ClassInfo*> by_type;
+  ClassInfo* root = nullptr;  // engine.Object
+  bool started = false;
+  LuaFunction frame_event, late_event, fixed_event;
+};
+
+// Registry keys (their addresses are light userdata keys of the registry).
+inline char kStateKey = 0;
+inline char kLastTracebackKey = 0;
+inline char kObjectCacheKey = 0;
+inline char kByteArrayMetaKey = 0;
+inline char kBoxEqKey = 0;
+inline char kBoxToStringKey = 0;
+inline char kBoxGcKey = 0;
+
+inline void PushRegistry(lua_State* L, const void* key) {
+  lua_pushlightuserdata(L, const_cast<void*>(key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+// registry[key] = top value (popped).
+inline void SetRegistry(lua_State* L, const void* key) {
+  lua_pushlightuserdata(L, const_cast<void*>(key));
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The runtime data of the state L belongs to; throws std::logic_error for a foreign state.
+StateData& GetStateData(lua_State* L);
+
+// Calls the function below its nargs arguments in protected mode with the traceback handler;
+// counts the call in the token. Returns the lua_pcall status; on an error the error value is
+// left on top (read it with PopError). The results (nresults, or all for LUA_MULTRET) replace
+// the function and its arguments.
+int ProtectedCall(lua_State* L, StateToken& token, int nargs, int nresults);
+// Pops the error value and returns its text and the traceback taken where it was raised.
+std::pair<std::string, std::string> PopError(lua_State* L);
+// ProtectedCall, throwing LuaException on an error. Returns false when the state was closed
+// during the call: it may be gone already, so the caller must not touch L any more.
+bool CallOrThrow(lua_State* L, StateToken& token, int nargs, int nresults);
+
+// Pushes the compiled chunk of a script read through the current locator; throws
+// LuaException for a missing script ("cannot open ...") or a compile error.
+void LoadScript(lua_State* L, std::string_view name);
+
+// Installs the runtime's pieces into a fresh state (runs inside a protected call).
+void InstallLoaders(lua_State* L);
+void InstallObjects(lua_State* L, LuaState& state);
+void InstallValueTypes(lua_State* L, LuaState& state);
+void InstallByteArray(lua_State* L);
+
+// The base script run by LuaState::Start; returns the frame, late-frame and physics-step
+// dispatchers.
+extern const char kBaseScript[];
+
+}  // namespace luart::detail

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/lua/luart.h"
+#include "platform/lua/lua_test_support.h"
+
+namespace {
+
+using luart::LuaException;
+using luart::LuaFunction;
+using luart::LuaState;
+using luart::LuaTable;
+
+TEST(LuaFunctionHandle, CallsReturnEveryResult) {
+  LuaState state;
+  LuaFunction fn = state.DoString("return function(a, b) return a + b, a .. '-' .. b end")[0].AsFunction();
+  auto r = fn.Call(2, 3);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].AsNumber(), 5.0);
+  EXPECT_EQ(*r[1].AsString(), "2-3");
+  EXPECT_EQ(fn.Invoke<int>(4, 5), 9);
+
+  fn.BeginPCall();
+  fn.Push(1.5);
+  fn.Push(2.5);
+  fn.PCall();
+  EXPECT_EQ(fn.ResultCount(), 2);
+  EXPECT_EQ(fn.Result<double>(0), 4.0);
+  EXPECT_EQ(fn.Result<std::string>(1), "1.5-2.5");
+  EXPECT_EQ(fn.Result<std::optional<double>>(2), std::nullopt);
+  fn.EndPCall();
+  EXPECT_EQ(state.LuaGetTop(), 0);
+
+  LuaFunction none = state.DoString("return function() end")[0].AsFunction();
+  EXPECT_TRUE(none.Call().empty());
+}
+
+TEST(LuaFunctionHandle, ALuaErrorComesBackAsLuaExceptionAndLeavesTheStackClean) {
+  LuaState state;
+  LuaFunction fn = state.DoString("return function(x) if x then error('bad ' .. x) end return 1 end", "=f")[0].AsFunction();
+  try {
+    fn.Call("thing");
+    FAIL();
+  } catch (const LuaException& e) {
+    EXPECT_EQ(e.message(), "f:1: bad thing");
+    EXPECT_NE(std::string(e.what()).find("stack traceback"), std::string::npos);
+  }
+  EXPECT_EQ(state.LuaGetTop(), 0);
+  fn.BeginPCall();
+  fn.Push("x");
+  EXPECT_THROW(fn.PCall(), LuaException);
+  fn.EndPCall();  // the failed call is already closed
+  EXPECT_EQ(state.LuaGetTop(), 0);
+  EXPECT_EQ(fn.Invoke<int>(), 1);
+}
+
+// A function that calls itself through the host: open calls on one handle nest.
+LuaFunction* g_self = nullptr;
+int Recurse(lua_State* L) {
+  int n = static_cast<int>(lua_tointeger(L, 1));
+  g_self->BeginPCall();
+  g_self->Push(n - 1);
+  g_self->PCall();
+  int r = g_self->Result<int>(0);
+  g_self->EndPCall();
+  lua_pushinteger(L, r + 1);
+  return 1;
+}
+
+TEST(LuaFunctionHandle, CallsNestOnOneHandle) {
+  LuaState state;
+  lua_register(state.L(), "Recurse", &Recurse);
+  LuaFunction fn = state.DoString("return function(n) if n <= 0 then return 0 end return Recurse(n) end")[0].AsFunction();
+  g_self = &fn;
+  EXPECT_EQ(fn.Invoke<int>(5), 5);
+  EXPECT_EQ(state.LuaGetTop(), 0);
+}
+
+// The inner call fails; its caller closes it again with a guard, as callers do.
+int FailInside(lua_State* L) {
+  try {
+    g_self->BeginPCall();
+    g_self->Push(0);
+    g_self->PCall();
+    g_self->EndPCall();
+  } catch (const LuaException&) {
+    g_self->EndPCall();  // must not close the enclosing call
+  }
+  lua_pushinteger(L, 42);
+  return 1;
+}
+
+TEST(LuaFunctionHandle, AFailedNestedCallLeavesTheEnclosingCallOpen) {
+  LuaState state;
+  lua_register(state.L(), "FailInside", &FailInside);
+  LuaFunction fn = state.DoString("return function(n) if n == 0 then error('inner') end return FailInside(), 'x' end")[0]
+                       .AsFunction();
+  g_self = &fn;
+  fn.BeginPCall();
+  fn.Push(1);
+  fn.PCall();
+  EXPECT_EQ(fn.Result<int>(0), 42);
+  EXPECT_EQ(fn.Result<std::string>(1), "x");
+  fn.EndPCall();
+  EXPECT_EQ(state.LuaGetTop(), 0);
+}
+
+TEST(LuaFunctionHandle, AHandleOutlivingItsStateIsDeadAndHarmless) {
+  LuaFunction fn;
+  LuaTable table;
+  {
+    LuaState state;
+    fn = state.DoString("return function() return 1 end")[0].AsFunction();
+    table = state.DoString("return {}")[0].AsTable();
+    EXPECT_TRUE(fn.IsAlive());
+  }
+  EXPECT_FALSE(fn.IsAlive());
+  EXPECT_FALSE(fn.empty());
+  EXPECT_THROW(fn.Call(), LuaException);
+  EXPECT_THROW(fn.BeginPCall(), LuaException);
+  EXPECT_THROW(table.Get<int>("x"), LuaException);
+  fn.Dispose();
+  table.Dispose();
+  LuaFunction copy = fn;
+  EXPECT_FALSE(copy.IsAlive());
+}
+
+TEST(LuaFunctionHandle, DisposeIsSharedByCopiesAndRepeatable) {
+  LuaState state;
+  LuaFunction fn = state.DoString("return print")[0].AsFunction();
+  LuaFunction copy = fn;
+  EXPECT_TRUE(copy.Equals(fn));
+  EXPECT_TRUE(state.GetFunction("print").Equals(fn));  // another handle, the same function
+  fn.Dispose();
+  EXPECT_FALSE(copy.IsAlive());
+  fn.Dispose();
+  copy.Dispose();
+  EXPECT_THROW(copy.Call(), LuaException);
+  EXPECT_FALSE(LuaFunction().IsAlive());
+}
+
+// Whether the function weakly remembered in `seen` is still referenced from anywhere. Raw
+// Lua calls: any runtime call into the state would free the queued releases itself.
+bool StillReferenced(LuaState& state) {
+  lua_State* L = state.L();
+  lua_gc(L, LUA_GCCOLLECT, 0);
+  lua_getglobal(L, "seen");
+  lua_pushnil(L);
+  bool referenced = lua_next(L, -2) != 0;
+  lua_settop(L, 0);
+  return referenced;
+}
+
+TEST(LuaFunctionHandle, ReleaseOnAnotherThreadWaitsForTheMainThread) {
+  LuaState state;
+  auto make = [&] {
+    return state.DoString("seen = setmetatable({}, {__mode = 'k'}) local f = function() end seen[f] = true return f")[0]
+        .AsFunction();
+  };
+  {
+    LuaFunction fn = make();
+    std::thread([moved = std::move(fn)]() mutable { moved = LuaFunction(); }).join();  // destructor there
+    EXPECT_TRUE(StillReferenced(state));
+    state.Tick();
+    EXPECT_FALSE(StillReferenced(state));
+  }
+  {
+    LuaFunction fn = make();
+    std::thread([&fn] { fn.Dispose(); }).join();
+    EXPECT_FALSE(fn.IsAlive());
+    EXPECT_TRUE(StillReferenced(state));
+    // The next call into the state frees it as well.
+    LuaFunction other = state.DoString("return function() end")[0].AsFunction();
+    other.Call();
+    EXPECT_FALSE(StillReferenced(state));
+  }
+  {
+    // Released on another thread after the state closed: nothing happens.
+    auto doomed = std::make_unique<LuaState>();
+    LuaFunction fn = doomed->DoString("return function() end")[0].AsFunction();
+    doomed.reset();
+    std::thread([moved = std::move(fn)]() mutable { moved.Dispose(); }).join();
+  }
+}
+
+TEST(LuaTableHandle, FieldsReadAndWriteWithConversions) {
+  LuaState state;
+  LuaTable t = state.DoString("return setmetatable({a = 1, 'first'}, {__index = function(_, k) return k .. '!' end})")[0]
+                   .AsTable();
+  EXPECT_EQ(t.Get<int>("a"), 1);
+  EXPECT_EQ(t.Get<std::string>(1), "first");
+  EXPECT_EQ(t.Get<std::string>("zzz"), "zzz!");
+  t.Set("b", std::string("two"));
+  t.Set(2, 2.5);
+  EXPECT_EQ(t.Length(), 2u);
+  EXPECT_EQ(t.Get<luart::LuaValue>("b"), luart::LuaValue("two"));
+  EXPECT_THROW(t.Get<int>("b"), std::invalid_argument);
+  EXPECT_EQ(state.LuaGetTop(), 0);
+}
+
+}  // namespace
