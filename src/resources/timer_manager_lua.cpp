@@ -1,0 +1,80 @@
+#include "resources/timer_manager_lua.h"
+
+#include <memory>
+#include <utility>
+
+#include "platform/lua/luart.h"
+#include "resources/timer_manager.h"
+
+namespace AppFramework {
+namespace {
+
+// Calls a script function at each firing, with the allocation-free call sequence of the
+// runtime (the walk may fire many timers a frame). A closed state is skipped silently; a Lua
+// error comes back as luart::LuaException and leaves the walk.
+class LuaTimerCallback {
+ public:
+  explicit LuaTimerCallback(luart::LuaFunction fn) : fn_(std::move(fn)) {}
+  void operator()(float elapsed) {
+    if (!fn_.IsAlive()) return;
+    fn_.BeginPCall();
+    fn_.Push(elapsed);
+    fn_.PCall(0);
+    fn_.EndPCall();
+  }
+
+ private:
+  luart::LuaFunction fn_;
+};
+
+std::shared_ptr<TimerEntry> AddSchedule(TimerManager* manager, float second, int32_t looptime,
+                                        luart::LuaFunction func) {
+  TimerEntry::Callback callback;
+  if (!func.empty()) callback = LuaTimerCallback(std::move(func));
+  return manager->addSchedule(second, looptime, std::move(callback));
+}
+
+float EntrySecond(TimerEntry* e) { return e->second; }
+int32_t EntryLooptime(TimerEntry* e) { return e->looptime.load(std::memory_order_relaxed); }
+float EntryCountdown(TimerEntry* e) { return e->Countdown_time; }
+float EntryLastCountdown(TimerEntry* e) { return e->Last_Countdown_time; }
+
+// New(second, looptime, func, isunscale): exactly four arguments of exactly these types (the
+// generic conversions would also take nil for the function, and fewer arguments).
+int NewCountTimerInfo(lua_State* L) {
+  if (lua_gettop(L) != 4 || lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER ||
+      lua_type(L, 3) != LUA_TFUNCTION || lua_type(L, 4) != LUA_TBOOLEAN)
+    luart::ThrowInvalidArguments(L);
+  auto info = std::make_shared<CountTimerInfo>(luart::Check<float>(L, 1), luart::Check<int32_t>(L, 2),
+                                               luart::Check<luart::LuaFunction>(L, 3), luart::Check<bool>(L, 4));
+  luart::Push(L, info);
+  return 1;
+}
+
+}  // namespace
+
+void BindTimerManager(luart::LuaState& state) {
+  luart::Module app(state, "AppFramework");
+  app.Class<TimerManager>("TimerManager")
+      .StaticProperty<&TimerManager::Instanse>("Instanse")
+      .Method<&AddSchedule>("addSchedule");
+  app.Class<TimerEntry>("TimerEntry")
+      .Property<&EntrySecond>("second")
+      .Property<&EntryLooptime>("looptime")
+      .Property<&EntryCountdown>("Countdown_time")
+      .Property<&EntryLastCountdown>("Last_Countdown_time")
+      .Method<&TimerEntry::Stop>("Stop");
+
+  luart::Module(state, "Extends")
+      .Class<CountTimerInfo>("CountTimerInfo")
+      .RawStaticMethod<&NewCountTimerInfo>("New")
+      .Method<&CountTimerInfo::remove>("remove")
+      .Property<&CountTimerInfo::second, &CountTimerInfo::second>("second")
+      .Property<&CountTimerInfo::looptime, &CountTimerInfo::looptime>("looptime")
+      .Property<&CountTimerInfo::Countdown_time, &CountTimerInfo::Countdown_time>("Countdown_time")
+      .Property<&CountTimerInfo::Last_Countdown_time, &CountTimerInfo::Last_Countdown_time>("Last_Countdown_time")
+      .Property<&CountTimerInfo::func, &CountTimerInfo::func>("func")
+      .Property<&CountTimerInfo::isunscale, &CountTimerInfo::isunscale>("isunscale");
+}
+
+}  // namespace AppFramework
