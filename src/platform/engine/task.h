@@ -23,6 +23,12 @@
 //   a TaskHandle                       until that task finishes (done, failed or stopped)
 //   another Task (a call such as `co_await Fade(0.3f);`)  runs inline as a nested step of
 //                                      this task, with its own waits, and returns to it
+// GCC 12 destroys some temporaries of a co_await expression twice (the operand's own
+// temporaries, such as a lambda or a std::string built in the expression). Build anything
+// with a destructor that the wait needs as a named local first, then await:
+//   engine::WaitUntil ready([this] { return loaded_; });
+//   co_await ready;
+// Passing named objects by reference to a nested Task that is awaited at once is fine.
 // Every wait except EndOfFrame resumes no earlier than the next frame, even when its
 // condition already holds. Waits resume in the frame's task phase (see engine.h), in the
 // order the tasks were started.
@@ -64,11 +70,17 @@ struct WaitForSeconds {
 struct WaitForSecondsRealtime {
   float seconds = 0;
 };
+// The predicate waits keep their predicate behind a shared pointer, so the wait objects are
+// cheap to copy; await them as named locals (see above).
 struct WaitUntil {
-  std::function<bool()> predicate;
+  template <class F>
+  explicit WaitUntil(F predicate) : predicate(std::make_shared<std::function<bool()>>(std::move(predicate))) {}
+  std::shared_ptr<std::function<bool()>> predicate;
 };
 struct WaitWhile {
-  std::function<bool()> predicate;
+  template <class F>
+  explicit WaitWhile(F predicate) : predicate(std::make_shared<std::function<bool()>>(std::move(predicate))) {}
+  std::shared_ptr<std::function<bool()>> predicate;
 };
 
 namespace detail {
@@ -250,12 +262,8 @@ struct Task::promise_type {
   detail::WaitAwaiter await_transform(WaitForSecondsRealtime w) {
     return {state, detail::WaitKind::RealTime, w.seconds};
   }
-  detail::WaitAwaiter await_transform(WaitUntil w) {
-    return {state, detail::WaitKind::Until, 0, std::move(w.predicate)};
-  }
-  detail::WaitAwaiter await_transform(WaitWhile w) {
-    return {state, detail::WaitKind::While, 0, std::move(w.predicate)};
-  }
+  detail::WaitAwaiter await_transform(const WaitUntil& w) { return {state, detail::WaitKind::Until, 0, *w.predicate}; }
+  detail::WaitAwaiter await_transform(const WaitWhile& w) { return {state, detail::WaitKind::While, 0, *w.predicate}; }
   detail::WaitAwaiter await_transform(AsyncOperation& op);
   template <class T, std::enable_if_t<std::is_base_of_v<AsyncOperation, T>, int> = 0>
   detail::WaitAwaiter await_transform(const std::shared_ptr<T>& op) {

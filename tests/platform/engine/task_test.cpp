@@ -195,6 +195,26 @@ TEST_F(Tasks, WaitUntilIsPolledOncePerFrameAndNeverResumesAtOnce) {
   EXPECT_EQ(resumed, 5);
 }
 
+// A predicate that owns heap memory, made as a named wait object (see task.h on temporaries
+// in co_await expressions): it is destroyed exactly once (ASan shows a double free).
+Task WaitOwningPredicate(const bool* ready, int* resumed_at) {
+  engine::WaitUntil until([ready, owned = std::string(64, 'x')] { return *ready && owned.size() == 64; });
+  co_await until;
+  engine::WaitWhile still([ready, owned = std::vector<int>(16, 1)] { return !*ready || owned.empty(); });
+  co_await still;
+  *resumed_at = engine::Time::frameCount();
+}
+
+TEST_F(Tasks, PredicatesOwningMemoryAreDestroyedOnce) {
+  bool ready = false;
+  int resumed = -1;
+  host->StartCoroutine(WaitOwningPredicate(&ready, &resumed));
+  engine.Run(2);
+  ready = true;
+  engine.Run(3);
+  EXPECT_EQ(resumed, 4);
+}
+
 class CountdownOperation : public engine::AsyncOperation {
  public:
   explicit CountdownOperation(int polls) : left_(polls), total_(polls) {}
