@@ -6,8 +6,13 @@
 #include <iostream>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
+#include "core/boot.h"
+#include "core/system_components.h"
+#include "install.h"
 #include "options.h"
 #include "platform/engine/application.h"
 #include "platform/engine/builtin_components.h"
@@ -22,6 +27,40 @@ namespace fs = std::filesystem;
 using namespace gamehost;
 
 namespace {
+
+// Shows the first-run unpack on the terminal as a progress line that follows the boot
+// screen's loading bar: rewritten in place on a terminal, a line every tenth elsewhere.
+class UnpackProgress {
+ public:
+  void Update(engine::Engine& engine) {
+    const AppFramework::Main* boot = FindBoot(engine);
+    if (boot && boot->phase() == AppFramework::Main::Phase::Unpacking && boot->needUnzipCount() > 0) {
+      const size_t total = boot->needUnzipCount();
+      const size_t done = total - boot->pendingFiles().size();
+      const int percent = static_cast<int>(100 * done / total);
+      if (percent != last_percent_ && (tty_ || percent / 10 != last_percent_ / 10 || done == total)) {
+        std::fprintf(stderr, "%sunpacking %3d%% (%zu of %zu files)%s", tty_ ? "\r" : "", percent, done, total,
+                     tty_ ? "" : "\n");
+        std::fflush(stderr);
+        shown_ = true;
+      }
+      last_percent_ = percent;
+    } else if (shown_) {
+      if (tty_) std::fputs("\n", stderr);
+      shown_ = false;
+    }
+  }
+
+ private:
+  static const AppFramework::Main* FindBoot(engine::Engine& engine) {
+    for (engine::GameObject* root : engine.RootObjects())
+      if (auto* boot = root->GetComponentInChildren<AppFramework::Main>(true)) return boot;
+    return nullptr;
+  }
+  bool tty_ = isatty(fileno(stderr)) != 0;
+  bool shown_ = false;
+  int last_percent_ = -100;
+};
 
 int LevelRank(engine::LogLevel level) {
   switch (level) {
@@ -59,6 +98,10 @@ int Run(const RunOptions& o) {
     std::cerr << "gamehost: scene file not found: " << o.scene << "\n";
     return 1;
   }
+  if (!o.install.empty() && !fs::is_regular_file(o.install)) {
+    std::cerr << "gamehost: package not found: " << o.install << "\n";
+    return 1;
+  }
   int min_rank = LevelRank(o.log_level);
   int listener = engine::Log::AddListener([min_rank](const engine::LogLine& line) {
     if (LevelRank(line.level) < min_rank) return;
@@ -71,11 +114,13 @@ int Run(const RunOptions& o) {
   engine::Log::Info("device " + std::string(engine::RuntimePlatformName(device.device().platform())) +
                     " at " + root.string());
   if (!o.resources.empty()) engine::TextResources::SetFolder(fs::absolute(o.resources));
+  if (!o.install.empty()) InstallPackage(device.device(), o.install);
 
   engine::ComponentRegistry& registry = engine::ComponentRegistry::Instance();
   engine::RegisterBuiltinComponents(registry);
   // Pictures named by the scene file are read relative to the scene file's folder.
   engine::RegisterUiComponents(registry, fs::absolute(o.scene).parent_path());
+  AppFramework::RegisterSystemComponents(registry);
   engine::Application::Reset();
 
   int exit_code = 0;
@@ -99,11 +144,13 @@ int Run(const RunOptions& o) {
     const auto frame_period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / o.fps));
     long frames = 0;
+    UnpackProgress progress;
     while (true) {
       if (o.frames && frames >= *o.frames) break;
       if (o.seconds && engine.time().time >= *o.seconds) break;
       engine.Step(frame_seconds);
       ++frames;
+      progress.Update(engine);
       if (engine::Application::QuitRequested() || engine::Application::Failed()) break;
       if (o.realtime) {
         next += frame_period;

@@ -42,6 +42,8 @@ const char* UsageText() {
          "  --fps F             frames per simulated second (default 60)\n"
          "  --realtime          pace frames to the wall clock\n"
          "  --resources DIR     folder of the application's built-in text resources\n"
+         "  --install PACKAGE   install this application package (.apk) on the device first\n"
+         "                      (replacing an installed one; the data folder is kept)\n"
          "  --log-level LEVEL   lowest level printed: info (default), warning, error\n"
          "\n"
          "Without --frames or --seconds the run ends when the game quits.\n"
@@ -89,6 +91,8 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
       o.realtime = true;
     } else if (a == "--resources") {
       o.resources = value();
+    } else if (a == "--install") {
+      o.install = value();
     } else if (a == "--log-level") {
       o.log_level = value();
       if (o.log_level != "info" && o.log_level != "warning" && o.log_level != "error")

@@ -18,6 +18,7 @@ struct RunOptions {
   bool realtime = false;             // pace frames to the wall clock instead of running flat out
   std::string log_level = "info";    // lowest level printed: info, warning, error
   std::string resources;             // folder of built-in text resources
+  std::string install;               // application package to install on the device first
 };
 
 struct ParsedCommand {

@@ -545,8 +545,14 @@ template <class T>
 LUART_HOT T LuaFunction::Result(int i) const {
   lua_State* L = CallState(2);
   int index = ResultIndex(i);
-  // A missing result reads as none (nil): an index above the top.
-  return Check<T>(L, index ? index : lua_gettop(L) + 1);
+  if (index) return Check<T>(L, index);
+  // A missing result reads as nil (not as "no value", which object and handle types refuse).
+  lua_pushnil(L);
+  struct PopNil {
+    lua_State* L;
+    ~PopNil() { lua_pop(L, 1); }
+  } pop{L};
+  return Check<T>(L, -1);
 }
 
 // Call and Invoke work on a copy of the handle, so the function may drop the caller's handle

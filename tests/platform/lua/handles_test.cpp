@@ -34,6 +34,13 @@ TEST(LuaFunctionHandle, CallsReturnEveryResult) {
 
   LuaFunction none = state.DoString("return function() end")[0].AsFunction();
   EXPECT_TRUE(none.Call().empty());
+  // A missing result reads as nil for object and handle types too.
+  none.BeginPCall();
+  none.PCall();
+  EXPECT_EQ(none.Result<engine::Object*>(0), nullptr);
+  EXPECT_TRUE(none.Result<LuaFunction>(0).empty());
+  none.EndPCall();
+  EXPECT_EQ(state.LuaGetTop(), 0);
 }
 
 TEST(LuaFunctionHandle, ALuaErrorComesBackAsLuaExceptionAndLeavesTheStackClean) {

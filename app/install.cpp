@@ -1,0 +1,45 @@
+#include "install.h"
+
+#include <stdexcept>
+
+#include "core/app_const.h"
+#include "core/file_util.h"
+#include "core/safe_path.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/package_archive.h"
+
+namespace fs = std::filesystem;
+
+namespace gamehost {
+
+void InstallPackage(const engine::Device& device, const fs::path& package) {
+  const fs::path installed = device.dataPath();
+  if (device.platform() == engine::RuntimePlatform::AndroidPlayer) {
+    fs::create_directories(installed.parent_path());
+    AppFramework::WriteFileAtomic(installed.string(), AppFramework::ReadFileBytes(package.string()));
+    engine::Log::Info("installed " + package.string() + " as " + installed.string());
+    return;
+  }
+  engine::PackageArchive archive(package.string());
+  const fs::path content = installed / AppFramework::AppConst::AssetDir;
+  std::error_code ignored;
+  fs::remove_all(content, ignored);
+  fs::create_directories(content);
+  const std::string prefix = "assets/";
+  size_t count = 0;
+  for (const std::string& name : archive.List(prefix)) {
+    std::string relative = name.substr(prefix.size());
+    if (relative.empty() || relative.back() == '/') continue;
+    fs::path target = AppFramework::ConfinedPath(content, relative);
+    fs::create_directories(target.parent_path());
+    std::optional<std::vector<uint8_t>> bytes = archive.Read(name);
+    if (!bytes) continue;
+    AppFramework::WriteFileAtomic(target.string(), *bytes, AppFramework::FileSync::None);
+    ++count;
+  }
+  engine::Log::Info("installed " + std::to_string(count) + " packaged files of " + package.string() + " into " +
+                    content.string());
+}
+
+}  // namespace gamehost

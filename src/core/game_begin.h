@@ -1,0 +1,41 @@
+#pragma once
+// GameBegin: the start-up settings of the boot scene, and the installation of the managers.
+#include <string>
+
+#include "core/app_const.h"
+#include "platform/engine/component.h"
+#include "platform/engine/game_object.h"
+
+namespace AppFramework {
+
+class GameBegin : public engine::Component {
+ public:
+  // ---- scene settings (initial values: the AppConst defaults when constructed)
+  bool DebugMode = AppConst::DebugMode;
+  bool IsOpenUpdate = AppConst::IsOpenUpdate;
+  std::string ConfName = AppConst::ConfName;
+
+  // Copies the settings into AppConst and sets the three development folders to the
+  // application data path + "/GameRes/" + folder + "/".
+  void setAppConfig();
+
+  // Adds the managers to the "GameManager" object, in this order: LocationManager,
+  // WebRequestManager, TimerManager, LuaManager, ResourceManager, GameManager. Throws
+  // std::runtime_error when the scene has no active object named "GameManager".
+  static void Init();
+
+  // The scene object named "GameManager", looked up on first use and cached until a GameBegin
+  // component is destroyed; nullptr when there is none.
+  static engine::GameObject* AppGameManager();
+
+ protected:
+  void OnDestroy() override;
+
+ private:
+  std::string LuaPath = AppConst::LuaPath;
+  std::string PbPath = AppConst::PbPath;
+  std::string ResPath = AppConst::ResPath;
+  static inline engine::Handle<engine::GameObject> app_game_manager_;
+};
+
+}  // namespace AppFramework

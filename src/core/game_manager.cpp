@@ -1,0 +1,79 @@
+#include "core/game_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "core/file_util.h"
+#include "core/lua_manager.h"
+#include "platform/engine/application.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/renderer.h"
+#include "platform/engine/screen.h"
+#include "platform/lua/luart.h"
+
+namespace fs = std::filesystem;
+
+namespace AppFramework {
+
+void GameManager::Awake() {
+  instance_ = this;
+  engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
+}
+
+void GameManager::OnResourceInited() {
+  LuaManager* lua = LuaManager::Instanse();
+  if (!lua) {
+    engine::Log::Error("the scripts cannot start: there is no LuaManager");
+    engine::Application::Fail("the scripts cannot start: there is no LuaManager");
+    return;
+  }
+  try {
+    lua->InitStart();
+    lua->DoFile("Main");
+  } catch (const std::exception& e) {
+    std::string message = std::string("the script Main failed: ") + e.what();
+    engine::Log::Error(message);
+    engine::Application::Fail(message);
+  }
+}
+
+void GameManager::CaptureScreen(const std::string& fullpath, std::optional<luart::LuaFunction> luafunc) {
+  StartCoroutine(ScreenCaptureTask(fullpath, std::move(luafunc)));
+}
+
+engine::Task GameManager::ScreenCaptureTask(std::string fullpath, std::optional<luart::LuaFunction> luafunc) {
+  std::error_code ignored;
+  fs::remove(fullpath, ignored);
+  co_await engine::EndOfFrame{};
+  std::unique_ptr<engine::Texture2D> texture = engine::ScreenCapture::ReadPixels();
+  co_await engine::NextFrame{};
+  std::string extension = fs::path(fullpath).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  try {
+    std::vector<uint8_t> bytes = extension == ".jpg" ? engine::ScreenCapture::EncodeToJPG(*texture)
+                                                     : engine::ScreenCapture::EncodeToPNG(*texture);
+    WriteFileAtomic(fullpath, bytes);
+  } catch (const std::exception& e) {
+    engine::Log::Error("CaptureScreen " + fullpath + " failed: " + e.what());
+    co_return;
+  }
+  if (luafunc && luafunc->IsAlive()) {
+    try {
+      luafunc->Call();
+    } catch (const std::exception& e) {
+      engine::Log::Error("the CaptureScreen callback failed: " + std::string(e.what()));
+    }
+    luafunc->Dispose();
+  }
+}
+
+void GameManager::OnDestroy() {
+  if (LuaManager* lua = LuaManager::Instanse()) lua->Close();
+  engine::Log::Info("~GameManager was destroyed");
+  engine::Device::Current().UnloadUnusedAssets();
+}
+
+}  // namespace AppFramework

@@ -1,0 +1,14 @@
+#include "core/system_components.h"
+
+#include "core/boot.h"
+#include "core/lua_binder.h"
+#include "platform/engine/scene_reader.h"
+
+namespace AppFramework {
+
+void RegisterSystemComponents(engine::ComponentRegistry& registry) {
+  RegisterBootComponents(registry);
+  registry.Register<NewLuaBinder>("NewLuaBinder");
+}
+
+}  // namespace AppFramework

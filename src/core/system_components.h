@@ -1,0 +1,10 @@
+#pragma once
+// Registers the system's scene components with the scene-file registry, so that scenes such
+// as the boot scene can be data: Main, GameBegin and NewLuaBinder.
+namespace engine {
+class ComponentRegistry;
+}
+
+namespace AppFramework {
+void RegisterSystemComponents(engine::ComponentRegistry& registry);
+}  // namespace AppFramework

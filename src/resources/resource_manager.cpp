@@ -1,0 +1,643 @@
+#include "resources/resource_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <utility>
+
+#include "core/app_const.h"
+#include "platform/engine/device.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_resources.h"
+#include "platform/lua/luart.h"
+#include "resources/util.h"
+
+namespace AppFramework {
+namespace {
+
+using engine::AssetBundle;
+using engine::Log;
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+template <class T>
+void AddUnique(std::vector<T>& list, const T& value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+// The built-in text resource that stands for a bundle: its stored name without the ".bytes"
+// suffix (a name shorter than the suffix is taken whole).
+std::string BuiltinName(const std::string& stored_name) {
+  constexpr size_t kSuffix = 6;  // ".bytes"
+  return stored_name.size() < kSuffix ? stored_name : stored_name.substr(0, stored_name.size() - kSuffix);
+}
+
+// The whole file when `path` names a regular file (`*exists` says whether it does); nothing
+// when there is none or it cannot be read.
+std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path, bool* exists) {
+  *exists = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  *exists = true;
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + 4096);  // grew since fstat, or at the end
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+std::span<const uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Releases the Lua handles of requests that will never be answered; their callbacks are not
+// called.
+void DropRequests(std::vector<ResourceManager::LoadRequest>& requests, size_t from = 0) {
+  for (size_t i = from; i < requests.size(); ++i) {
+    requests[i].func.Dispose();
+    requests[i].callback = nullptr;
+  }
+}
+
+// Errors of the steps that stand for separate tasks are logged like a failing task's and do
+// not stop the caller.
+void LogTaskError(const engine::Component& owner, const char* step, const std::exception& e) {
+  Log::Exception(owner.TypeName() + "." + step + " on '" + owner.name() + "': " + e.what());
+}
+
+}  // namespace
+
+ResourceManager::ResourceManager() : loadsInFlight_(std::make_shared<std::unordered_set<uint32_t>>()) {}
+
+ResourceManager::~ResourceManager() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void ResourceManager::Awake() { instance_ = this; }
+
+void ResourceManager::OnDestroy() {
+  StopAllCoroutines();
+  UnloadAllLoadedAssetBundles(true);
+  for (auto& [name, requests] : loadRequests_) DropRequests(requests);
+  loadRequests_.clear();
+  if (instance_ == this) instance_ = nullptr;
+}
+
+// ---- the name rule
+
+std::string ResourceManager::ToStoredName(const std::string& bundlePath) {
+  const AppConst::NameMapPtr map = AppConst::path2md5_Map;
+  if (!map) return bundlePath;
+  auto it = map->find(bundlePath);
+  if (it == map->end()) throw std::out_of_range("the name map holds no stored name for '" + bundlePath + "'");
+  return it->second;
+}
+
+std::string ResourceManager::ToBundlePath(const std::string& storedName) {
+  const AppConst::NameMapPtr map = AppConst::md52path_Map;
+  if (!map) return storedName;
+  auto it = map->find(storedName);
+  if (it == map->end()) throw std::out_of_range("the name map holds no bundle path for '" + storedName + "'");
+  return it->second;
+}
+
+std::optional<std::string> ResourceManager::GetRealAssetPath(std::string_view path) const {
+  if (path.size() == 4 + AppConst::Dependence_file.size() && path.starts_with("Res/") &&
+      path.substr(4) == AppConst::Dependence_file) {
+    return ToStoredName(AppConst::Dependence_file);
+  }
+  std::string p = LowerAscii(path);
+  if (!EndsWith(p, AppConst::ExtName)) p += AppConst::ExtName;
+  if (p.find('/') != std::string::npos) return ToStoredName(p);
+  if (const engine::AssetBundleManifest* manifest = assetBundleManifest.get()) {
+    for (const std::string& bundle : manifest->GetAllAssetBundles()) {
+      const size_t slash = bundle.rfind('/');
+      const std::string_view file =
+          slash == std::string::npos ? std::string_view(bundle) : std::string_view(bundle).substr(slash + 1);
+      if (file == p) return ToStoredName(bundle);
+    }
+  }
+  Log::Error("GetRealAssetPath Error:>>" + p);
+  return std::nullopt;
+}
+
+// ---- names, dependency lists and the read-only views
+
+uint32_t ResourceManager::Id(const std::string& storedName) {
+  auto [it, added] = ids_.try_emplace(storedName, static_cast<uint32_t>(names_.size()));
+  if (added) {
+    names_.emplace_back();
+    names_.back().name = storedName;
+  }
+  return it->second;
+}
+
+std::optional<uint32_t> ResourceManager::FindId(const std::string& storedName) const {
+  auto it = ids_.find(storedName);
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
+}
+
+void ResourceManager::RefreshDependencyCache() {
+  const engine::AssetBundleManifest* manifest = assetBundleManifest.get();
+  const int64_t manifest_id = manifest ? manifest->instance_id() : -1;
+  const void* path_map = AppConst::path2md5_Map.get();
+  const void* stored_map = AppConst::md52path_Map.get();
+  if (manifest_id == depManifest_ && path_map == depPathMap_ && stored_map == depStoredMap_) return;
+  depManifest_ = manifest_id;
+  depPathMap_ = path_map;
+  depStoredMap_ = stored_map;
+  ++depEpoch_;
+  ++recordEpoch_;
+}
+
+const ResourceManager::Ids& ResourceManager::Deps(uint32_t id) {
+  NameInfo& info = names_[id];
+  if (info.depsEpoch == depEpoch_) return info.deps;
+  Ids deps;
+  if (const engine::AssetBundleManifest* manifest = assetBundleManifest.get()) {
+    for (const std::string& path : manifest->GetAllDependencies(ToBundlePath(info.name))) {
+      const uint32_t d = Id(ToStoredName(path));
+      if (d != id) AddUnique(deps, d);
+    }
+  }
+  info.deps = std::move(deps);
+  info.depsEpoch = depEpoch_;
+  return info.deps;
+}
+
+void ResourceManager::RecordDependencies(uint32_t id) {
+  NameInfo& info = names_[id];
+  if (info.recordedEpoch == recordEpoch_) return;
+  if (!info.deps.empty()) {
+    info.hasDependencies = true;
+    for (uint32_t d : info.deps) AddUnique(info.dependenciesOf, d);
+  }
+  info.recordedEpoch = recordEpoch_;
+}
+
+void ResourceManager::AddWaitedBy(uint32_t d, uint32_t s) {
+  NameInfo& info = names_[d];
+  info.hasWaitedBy = true;
+  if (waitedByIndex_.insert((uint64_t{d} << 32) | s).second) info.waitedBy.push_back(s);
+}
+
+void ResourceManager::RemoveRecord(uint32_t id) {
+  names_[id].record.reset();
+  names_[id].waiting = false;
+  names_[id].waitingFor.clear();
+}
+
+ResourceManager::ByStoredName<std::shared_ptr<ResourceManager::LoadedBundle>> ResourceManager::loadedBundles() const {
+  ByStoredName<std::shared_ptr<LoadedBundle>> out;
+  for (const NameInfo& info : names_) {
+    if (info.record) out.emplace(info.name, info.record);
+  }
+  return out;
+}
+
+const ResourceManager::LoadedBundle* ResourceManager::FindLoadedBundle(const std::string& storedName) const {
+  const std::optional<uint32_t> id = FindId(storedName);
+  return id ? names_[*id].record.get() : nullptr;
+}
+
+ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::Lists(bool NameInfo::*has,
+                                                                              Ids NameInfo::*list) const {
+  ByStoredName<NameList> out;
+  for (const NameInfo& info : names_) {
+    if (!(info.*has)) continue;
+    NameList& names = out[info.name];
+    for (uint32_t id : info.*list) names.push_back(names_[id].name);
+  }
+  return out;
+}
+
+ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitingFor() const {
+  return Lists(&NameInfo::waiting, &NameInfo::waitingFor);
+}
+
+ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::dependenciesOf() const {
+  return Lists(&NameInfo::hasDependencies, &NameInfo::dependenciesOf);
+}
+
+ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitedBy() const {
+  return Lists(&NameInfo::hasWaitedBy, &NameInfo::waitedBy);
+}
+
+// ---- synchronous loads
+
+AssetBundle* ResourceManager::LoadBundleAndDependencies(uint32_t id, Marks& visited) {
+  if (!visited.Insert(id)) return nullptr;
+  const std::string& s = names_[id].name;
+  if (!names_[id].record) names_[id].record = std::make_shared<LoadedBundle>();
+  // Held by value: a record is shared with the tasks that load it.
+  const std::shared_ptr<LoadedBundle> record = names_[id].record;
+  ++record->refCount;
+
+  // Dependencies before the bundle itself. Nothing here runs callbacks, so the list stays
+  // as it is during the walk; it is read by position all the same.
+  if (assetBundleManifest.get()) {
+    Deps(id);
+    RecordDependencies(id);
+    for (size_t k = 0; k < names_[id].deps.size(); ++k) LoadBundleAndDependencies(names_[id].deps[k], visited);
+  }
+
+  if (!record->bundle.get() && record->exists) {
+    bool found = true;
+    AssetBundle* bundle = nullptr;
+    bool is_file = false;
+    std::optional<std::vector<uint8_t>> bytes = ReadRegularFile(Util::DataPath() + s, &is_file);
+    if (is_file) {
+      if (bytes) bundle = AssetBundle::LoadFromMemory(*bytes);
+    } else if (auto text = engine::TextResources::Load(BuiltinName(s))) {
+      bundle = AssetBundle::LoadFromMemory(AsBytes(*text));
+    } else {
+      found = false;
+    }
+    if (bundle) {
+      record->bundle = bundle;
+    } else {
+      // Missing, or there but unusable: not tried again until an unload removes the record,
+      // so asynchronous requests on it are answered instead of waiting for a load.
+      record->exists = false;
+      Log::Error(s + (found ? "->资源加载失败" : "->资源不存在"));
+    }
+  }
+  return record->bundle.get();
+}
+
+AssetBundle* ResourceManager::LoadSync(std::string_view abName) {
+  const std::optional<std::string> s = GetRealAssetPath("Res/" + std::string(abName));
+  if (!s) return nullptr;
+  RefreshDependencyCache();
+  Marks visited;
+  return LoadBundleAndDependencies(Id(*s), visited);
+}
+
+std::optional<ResourceManager::AssetList> ResourceManager::LoadAsset(std::string_view abName,
+                                                                     const std::vector<std::string>& names) {
+  AssetBundle* bundle = LoadSync(abName);
+  if (!bundle) return std::nullopt;
+  AssetList out;
+  if (!names.empty()) {
+    out.reserve(names.size());
+    for (const std::string& name : names) out.push_back(bundle->LoadAsset(LowerAscii(name)));
+  } else if (!bundle->isStreamedSceneAssetBundle()) {
+    out = bundle->LoadAllAssets();
+  }
+  return out;
+}
+
+std::optional<ResourceManager::AssetList> ResourceManager::LoadAllAssets(std::string_view abName) {
+  AssetBundle* bundle = LoadSync(abName);
+  if (!bundle) return std::nullopt;
+  return bundle->LoadAllAssets();
+}
+
+engine::Asset* ResourceManager::StaticLoadAsset(std::string_view abName,
+                                                const std::optional<std::string>& assetFileName) {
+  ResourceManager* rm = Instanse();
+  if (!rm) throw std::logic_error("ResourceManager.StaticLoadAsset: no ResourceManager is installed");
+  std::string name;
+  if (assetFileName && !assetFileName->empty()) {
+    name = assetFileName->substr(0, assetFileName->find('.'));  // npos: the whole name
+  } else {
+    const size_t slash = abName.rfind('/');
+    std::string_view file = slash == std::string_view::npos ? abName : abName.substr(slash + 1);
+    const size_t dot = file.rfind('.');
+    name = std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
+  }
+  const std::optional<AssetList> assets = rm->LoadAsset(abName, std::vector<std::string>{name});
+  if (!assets || assets->empty()) return nullptr;
+  return assets->front();
+}
+
+std::optional<ResourceManager::AssetList> ResourceManager::StaticLoadAllAssets(std::string_view abName) {
+  ResourceManager* rm = Instanse();
+  if (!rm) throw std::logic_error("ResourceManager.StaticLoadAllAssets: no ResourceManager is installed");
+  return rm->LoadAllAssets(abName);
+}
+
+// ---- unloading
+
+std::vector<std::string> ResourceManager::UnloadAssetBundleByName(std::string_view name, bool unloadAll) {
+  std::vector<std::string> result;
+  Visited visited;
+  UnloadStep(std::string(name), true, unloadAll, visited, result);
+  return result;
+}
+
+void ResourceManager::UnloadStep(std::string n, bool topLevel, bool unloadAll, Visited& visited,
+                                 std::vector<std::string>& result) {
+  if (topLevel) n = "res/" + n;
+  const std::optional<std::string> found = GetRealAssetPath(n);
+  if (!found) return;
+  const std::string s = *found;
+  if (!visited.insert(s).second) return;
+  // A name never loaded or queued has no record, no requests and no dependencies.
+  const std::optional<uint32_t> id = FindId(s);
+  if (!id) return;
+
+  if (const std::shared_ptr<LoadedBundle> record = Record(*id)) {
+    if (--record->refCount <= 0) {
+      result.push_back(ToBundlePath(s));
+      if (AssetBundle* bundle = record->bundle.get()) bundle->Unload(unloadAll);
+      record->bundle.reset();
+      record->refCount = 0;
+      RemoveRecord(*id);
+    }
+  }
+  if (auto q = loadRequests_.find(s); q != loadRequests_.end()) {
+    std::vector<LoadRequest> dropped = std::move(q->second);
+    loadRequests_.erase(q);
+    DropRequests(dropped);
+  }
+  // A copy: the steps below may record more.
+  const Ids deps = names_[*id].dependenciesOf;
+  for (uint32_t d : deps) UnloadStep(ToBundlePath(names_[d].name), false, unloadAll, visited, result);
+}
+
+void ResourceManager::UnloadAllLoadedAssetBundles(bool unloadAll) {
+  std::vector<std::shared_ptr<LoadedBundle>> records;
+  for (NameInfo& info : names_) {
+    if (info.record) records.push_back(std::move(info.record));
+    info.record.reset();
+    info.waiting = false;
+    info.waitingFor.clear();
+    info.hasDependencies = false;
+    info.dependenciesOf.clear();
+    info.hasWaitedBy = false;
+    info.waitedBy.clear();
+  }
+  waitedByIndex_.clear();
+  ++recordEpoch_;
+  for (auto& record : records) {
+    if (AssetBundle* bundle = record->bundle.get()) bundle->Unload(unloadAll);
+    record->bundle.reset();
+  }
+}
+
+void ResourceManager::UnloadUnusedAssets() { engine::Device::Current().UnloadUnusedAssets(); }
+
+// ---- asynchronous loads
+
+void ResourceManager::LoadAsset(std::string_view abName, const std::string& name, AssetsCallback callback) {
+  Queue(abName, LoadRequest{{name}, {}, std::move(callback)});
+}
+
+void ResourceManager::LoadAsset(std::string_view abName, std::vector<std::string> names, AssetsCallback callback) {
+  Queue(abName, LoadRequest{std::move(names), {}, std::move(callback)});
+}
+
+void ResourceManager::LoadAsset(std::string_view abName, std::vector<std::string> names, luart::LuaFunction func) {
+  Queue(abName, LoadRequest{std::move(names), std::move(func), {}});
+}
+
+void ResourceManager::Queue(std::string_view abName, LoadRequest request) {
+  const std::optional<std::string> s = GetRealAssetPath("Res/" + std::string(abName));
+  if (!s) {
+    std::vector<LoadRequest> dropped;
+    dropped.push_back(std::move(request));
+    DropRequests(dropped);
+    return;
+  }
+  loadRequests_[*s].push_back(std::move(request));
+  try {
+    RefreshDependencyCache();
+    Marks loadingRes;
+    LoadAssetBundle(Id(*s), loadingRes);
+  } catch (const std::exception& e) {
+    LogTaskError(*this, "LoadAssetBundle", e);
+  }
+}
+
+void ResourceManager::LoadAssetBundle(uint32_t id, Marks& loadingRes) {
+  if (!loadingRes.Insert(id)) return;
+  // A copy: the callbacks that the steps below may run can replace the manifest.
+  const Ids deps = Deps(id);
+
+  NameInfo& info = names_[id];
+  if (!info.waiting) {
+    // A new list: the bundle, then its dependencies (unique, never the bundle itself).
+    info.waiting = true;
+    info.waitingFor.clear();
+    info.waitingFor.reserve(deps.size() + 1);
+    info.waitingFor.push_back(id);
+    AddWaitedBy(id, id);
+    RecordDependencies(id);
+    for (uint32_t d : deps) {
+      info.waitingFor.push_back(d);
+      AddWaitedBy(d, id);
+    }
+  } else if (info.record) {
+    AddUnique(info.waitingFor, id);
+    AddWaitedBy(id, id);
+  }
+
+  // Dependencies first; each stands on its own, so one failing does not stop the others.
+  for (uint32_t d : deps) {
+    try {
+      LoadAssetBundle(d, loadingRes);
+    } catch (const std::exception& e) {
+      LogTaskError(*this, "LoadAssetBundle", e);
+    }
+  }
+  BeginBundleLoad(id);
+}
+
+void ResourceManager::BeginBundleLoad(uint32_t id) {
+  if (const std::shared_ptr<LoadedBundle> record = Record(id)) {
+    ++record->refCount;
+    if (record->bundle.get() || !record->exists) {
+      NotifyBundleLoaded(id);
+      return;
+    }
+    // A load in flight notifies when it completes. A record with neither a bundle nor a load
+    // (a synchronous load interrupted by an error) gets a load now rather than never.
+    if (loadsInFlight_->contains(id)) return;
+  } else {
+    auto fresh = std::make_shared<LoadedBundle>();
+    fresh->refCount = 1;
+    names_[id].record = std::move(fresh);
+    // A load started for a record that was removed meanwhile serves this record.
+    if (loadsInFlight_->contains(id)) return;
+  }
+  StartCoroutine(BundleLoadTask(id));
+}
+
+engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
+  // Marks the load in flight for as long as it waits; stopping the task clears the mark.
+  struct InFlight {
+    std::shared_ptr<std::unordered_set<uint32_t>> set;
+    uint32_t id;
+    bool armed = true;
+    ~InFlight() { Clear(); }
+    void Clear() {
+      if (armed) set->erase(id);
+      armed = false;
+    }
+  } in_flight{loadsInFlight_, id};
+  in_flight.set->insert(id);
+
+  const std::string s = names_[id].name;
+  AssetBundle* taken = nullptr;
+  bool found = true;
+  std::string file = Util::DataPath() + s;
+  if (!IsFile(file)) {
+    file.clear();
+    // Inside the package on Android; a folder of the installation elsewhere.
+    if (engine::Device::Current().platform() != engine::RuntimePlatform::AndroidPlayer) {
+      std::string content = Util::AppContentPath() + s;
+      if (IsFile(content)) file = std::move(content);
+    }
+  }
+  if (!file.empty()) {
+    auto op = AssetBundle::LoadFromFileAsync(file);
+    co_await op;
+    taken = op->assetBundle();
+  } else {
+    // The built-in resource is looked up in a later frame, as an asynchronous resource load
+    // would complete.
+    co_await engine::NextFrame{};
+    if (std::optional<std::string> text = engine::TextResources::Load(BuiltinName(s))) {
+      auto op = AssetBundle::LoadFromMemoryAsync(std::vector<uint8_t>(text->begin(), text->end()));
+      text.reset();
+      co_await op;
+      taken = op->assetBundle();
+    } else {
+      found = false;
+    }
+  }
+  // Cleared before the waiting requests are told: their callbacks may ask for the bundle
+  // again, and that must start a load of its own if this one does not serve it.
+  in_flight.Clear();
+  FinishBundleLoad(id, taken, found);
+}
+
+void ResourceManager::FinishBundleLoad(uint32_t id, AssetBundle* taken, bool found) {
+  const std::shared_ptr<LoadedBundle> record = Record(id);
+  // The record this load is for: present and still waiting for its bundle. Otherwise the
+  // registry changed under the load (an unload removed the record, or a synchronous load
+  // stored the bundle or found it missing meanwhile) and a bundle taken here is extra.
+  const bool waiting = record && !record->bundle.get() && record->exists;
+  if (!taken && (waiting || !record)) Log::Error(names_[id].name + (found ? "->资源加载失败" : "->资源不存在"));
+  if (waiting) {
+    if (taken) record->bundle = taken;
+    else record->exists = false;  // answered with empty lists from now on
+  } else if (taken) {
+    taken->Unload(true);
+  }
+  NotifyBundleLoaded(id);
+}
+
+void ResourceManager::NotifyBundleLoaded(uint32_t id) {
+  // By position, looking the list up again at each step: the tasks started here may answer
+  // at once, and their callbacks may add to the list or clear every list.
+  for (size_t i = 0; i < names_[id].waitedBy.size(); ++i) {
+    const uint32_t a = names_[id].waitedBy[i];
+    NameInfo& waiter = names_[a];
+    if (!waiter.waiting) continue;
+    std::erase(waiter.waitingFor, id);
+    // Started only when it has something to serve (otherwise it would end at once).
+    if (waiter.waitingFor.empty() && loadRequests_.contains(waiter.name)) StartCoroutine(AssetLoadTask(a));
+  }
+  NameInfo& info = names_[id];
+  for (uint32_t a : info.waitedBy) waitedByIndex_.erase((uint64_t{id} << 32) | a);
+  info.waitedBy.clear();
+}
+
+engine::Task ResourceManager::AssetLoadTask(uint32_t id) {
+  const std::string s = names_[id].name;
+  auto q = loadRequests_.find(s);
+  if (q == loadRequests_.end()) co_return;
+  if (!names_[id].waiting || !names_[id].waitingFor.empty()) co_return;
+  // Requests queued from now on start a new list, served by another task.
+  std::vector<LoadRequest> requests = std::move(q->second);
+  loadRequests_.erase(q);
+
+  // Whatever ends this task early (an unload under the batch, an error, the component going
+  // away) releases the handles of the requests not yet answered.
+  struct Batch {
+    std::vector<LoadRequest>& requests;
+    size_t next = 0;
+    ~Batch() { DropRequests(requests, next); }
+  } batch{requests};
+
+  const std::shared_ptr<LoadedBundle> record = Record(id);
+  if (!record || (!record->bundle.get() && record->exists)) co_return;
+  // Still the bundle's record, and still usable: callbacks (of this batch or of anything that
+  // ran during a wait) may have unloaded it.
+  auto serving = [this, id, &record] {
+    return names_[id].record == record && (!record->exists || record->bundle.get());
+  };
+
+  for (; batch.next < requests.size(); ++batch.next) {
+    if (!serving()) co_return;
+    AssetList result;
+    if (record->exists) {
+      const std::vector<std::string>& names = requests[batch.next].names;
+      if (!names.empty()) {
+        for (size_t k = 0; k < names.size(); ++k) {
+          auto op = record->bundle->LoadAssetAsync(names[k]);
+          co_await op;
+          if (!serving()) co_return;
+          result.push_back(op->asset());
+        }
+      } else if (!record->bundle->isStreamedSceneAssetBundle()) {
+        auto op = record->bundle->LoadAllAssetsAsync();
+        co_await op;
+        if (!serving()) co_return;
+        result = op->allAssets();
+      }
+    }
+    // Taken out of the batch first, so that an error from a callback leaves it answered.
+    LoadRequest request = std::move(requests[batch.next]);
+    struct Release {
+      luart::LuaFunction& func;
+      ~Release() { func.Dispose(); }
+    } release{request.func};
+    if (request.callback) {
+      AssetsCallback callback = std::move(request.callback);
+      request.callback = nullptr;
+      callback(result);
+    }
+    if (request.func.IsAlive()) request.func.Invoke(result);
+  }
+}
+
+}  // namespace AppFramework
