@@ -24,6 +24,7 @@
 #include "platform/engine/web_request.h"
 #include "platform/engine/web_texture.h"
 #include "resources/util.h"
+#include "sdk/apps_flyer_client_callback.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,18 @@ std::optional<int32_t> VersionOfCopy(const std::string& path) {
   }
 }
 
+// The screen's references are checked when Main starts; one destroyed since is skipped
+// rather than dereferenced.
+template <class T>
+void SetEnabled(const engine::Handle<T>& component, bool enabled) {
+  if (T* c = component.get()) c->set_enabled(enabled);
+}
+
+template <class T>
+void Deactivate(const engine::Handle<T>& component) {
+  if (T* c = component.get()) c->gameObject()->SetActive(false);
+}
+
 std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std::string& key) {
   if (!use_xor) return bytes;
   return Util::xor_(bytes, key);
@@ -152,6 +165,7 @@ void Main::Awake() {
   nameMapFile_ = Util::md5(AppConst::PbxorKey) + ".bytes";
   if (!game_is_first) return;
   if (GameBegin* settings = gb.get()) settings->setAppConfig();
+  AppsFlyerClientCallBack::getAppsFlyerClientCallBack();
 }
 
 void Main::Start() {
@@ -233,7 +247,7 @@ engine::Task Main::CheckMainVersionRoutine() {
   }
 
   // The unpacking screen.
-  if (last_game_is_first) unzip_bg->set_enabled(true);
+  if (last_game_is_first) SetEnabled(unzip_bg, true);
   std::string picture = content + config.unzip_bg;
   if (!OnAndroid()) picture = "file://" + picture;
   {
@@ -248,10 +262,10 @@ engine::Task Main::CheckMainVersionRoutine() {
     }
     request->Dispose();
   }
-  if (engine::ui::Image* l = logo.get()) l->set_enabled(false);
-  loadingbar_di->set_enabled(true);
-  loadingbar_image->set_enabled(true);
-  unzip_text->set_enabled(true);
+  SetEnabled(logo, false);
+  SetEnabled(loadingbar_di, true);
+  SetEnabled(loadingbar_image, true);
+  SetEnabled(unzip_text, true);
 
   // Resume an interrupted unpack only when it was an unpack of this very package version;
   // otherwise start afresh, so an older package's half unpack is never finished with this
@@ -462,7 +476,7 @@ engine::Task Main::UnpackByFileListRoutine() {
   while (true) {
     engine::Log::Info("剩余" + std::to_string(pendingFiles_.size()) + "个文件需要解压");
     progress_ = 1.0f - static_cast<float>(pendingFiles_.size()) / static_cast<float>(need_unzip_count_);
-    loadingbar_image->set_fillAmount(progress_);
+    if (engine::ui::Image* bar = loadingbar_image.get()) bar->set_fillAmount(progress_);
     co_await engine::EndOfFrame{};
     if (pendingFiles_.empty()) {
       SyncFolder(data_path);
@@ -606,12 +620,12 @@ void Main::EndOfStartup() {
 
 void Main::FinishStartup() {
   if (engine::ui::Image* bg = unzip_bg.get()) engine::Destroy(bg);
-  loadingbar_di->set_enabled(true);
-  loadingbar_image->set_enabled(true);
-  unzip_text->set_enabled(true);
-  loadingbar_di->gameObject()->SetActive(false);
-  loadingbar_image->gameObject()->SetActive(false);
-  unzip_text->set_text("");
+  SetEnabled(loadingbar_di, true);
+  SetEnabled(loadingbar_image, true);
+  SetEnabled(unzip_text, true);
+  Deactivate(loadingbar_di);
+  Deactivate(loadingbar_image);
+  if (engine::ui::Text* text = unzip_text.get()) text->set_text("");
   engine::Destroy(gameObject());
   phase_ = Phase::Finished;
   try {

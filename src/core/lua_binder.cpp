@@ -18,6 +18,7 @@
 #include "resources/resource_manager_lua.h"
 #include "resources/timer_manager_lua.h"
 #include "resources/util_lua.h"
+#include "sdk/apps_flyer_client_callback_lua.h"
 #include "resources/web_request_manager_lua.h"
 #include "ui/ui_rect_accessors.h"
 
@@ -43,7 +44,9 @@ void MyLuaBinder::Bind(luart::LuaState& state) {
   // >>> further classes of the resources and script services: add their Bind* calls here.
 
   // >>> scene-to-Lua bridge (src/bridge, module Extends): add their Bind* calls here.
-  // >>> platform service bridges (src/sdk): add their Bind* calls here.
+  // Platform service bridges (src/sdk).
+  BindAppsFlyerClientCallBack(state);
+  // >>> further platform service bridges: add their Bind* calls here.
   // >>> text and UI components (src/ui): add their Bind* calls here.
   // >>> scene and game components (src/scene): add their Bind* calls here.
 }

@@ -1,0 +1,11 @@
+#include "sdk/main_thread_relay.h"
+
+#include "resources/timer_manager.h"
+
+namespace AppFramework {
+
+void postToMainThread(std::function<void()> action) {
+  TimerManager::Schedule(0.0f, 1, [action = std::move(action)](float) { action(); });
+}
+
+}  // namespace AppFramework
