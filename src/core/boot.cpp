@@ -311,6 +311,7 @@ engine::Task Main::CopyConfigFileRoutine() {
     Fail(std::string("cannot create the configuration folder: ") + e.what());
     co_return;
   }
+  RemoveStaleTempFiles(fs::path(target).parent_path().string(), false);
   if (!OnAndroid()) {
     try {
       WriteFileAtomic(target, ReadFileBytes(source));
@@ -349,6 +350,8 @@ engine::Task Main::UnpackByFileListRoutine() {
     Fail(std::string("cannot create the data folder: ") + e.what());
     co_return;
   }
+  // A kill during an earlier unpack may have left temporary files of interrupted writes.
+  RemoveStaleTempFiles(data_path, true);
 
   // 1. The name map, copied into the data folder.
   const std::string map_copy = data_path + nameMapFile_;

@@ -19,6 +19,16 @@
 // copy that failed) write one error line, leave the boot screen as it is and report a fatal
 // error to the application (engine::Application::Fail), which makes the runner exit non-zero.
 // An unpack that failed part-way keeps "needunzipfile.txt", so the next start resumes.
+//
+// Resumption: "needunzipfile.txt" is resumed only when the configuration copy in the
+// configuration folder carries the packaged version (the interrupted unpack was one of this
+// very package); otherwise the data folder is cleared and the unpack starts afresh.
+//
+// Copies: a listed file that is not in the package is skipped with a warning naming it; a
+// copy that cannot read its packaged file (a damaged entry) or write its target gives its
+// slot back, logs an error naming the file and stays pending, and the unpack then ends as
+// failed once the other copies are done. On Android a failed fetch of the configuration copy
+// is logged and tried again, one attempt a frame, until one succeeds.
 #include <memory>
 #include <optional>
 #include <string>

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 
 namespace AppFramework {
 namespace {
@@ -81,6 +83,40 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   ::close(fd);
   bytes.resize(used);
   return bytes;
+}
+
+bool IsAtomicWriteTempName(const std::string& file_name) {
+  static constexpr std::string_view kMark = ".tmp-";
+  constexpr size_t kDigits = 12;
+  if (file_name.size() <= kMark.size() + kDigits) return false;
+  const size_t mark = file_name.size() - kDigits - kMark.size();
+  if (file_name.compare(mark, kMark.size(), kMark) != 0) return false;
+  for (size_t i = file_name.size() - kDigits; i < file_name.size(); ++i) {
+    const char c = file_name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+size_t RemoveStaleTempFiles(const std::string& folder, bool recursive) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(fs::symlink_status(folder, error))) return 0;
+  size_t removed = 0;
+  auto visit = [&](const fs::directory_entry& entry) {
+    if (entry.is_regular_file(error) && !entry.is_symlink(error) &&
+        IsAtomicWriteTempName(entry.path().filename().string()) && fs::remove(entry.path(), error))
+      ++removed;
+  };
+  if (recursive) {
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+      visit(*it);
+  } else {
+    for (auto it = fs::directory_iterator(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+      visit(*it);
+  }
+  return removed;
 }
 
 void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, FileSync sync) {

@@ -30,6 +30,13 @@ enum class FileSync { Full, None };
 // Reads the whole file (opened read-only).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// True for the name of a temporary file of an atomic write ("<name>.tmp-" + 12 hex digits).
+bool IsAtomicWriteTempName(const std::string& file_name);
+// Removes the temporary files that interrupted atomic writes left in `folder` (and, when
+// `recursive`, in its sub-folders; links are not followed). Returns how many were removed;
+// a missing folder removes nothing.
+size_t RemoveStaleTempFiles(const std::string& folder, bool recursive);
+
 // Replaces (or creates) the file at `path` with exactly `bytes`.
 void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, FileSync sync = FileSync::Full);
 

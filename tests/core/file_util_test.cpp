@@ -85,6 +85,19 @@ TEST(FileUtil, ErrorsNameThePath) {
   }
 }
 
+TEST(FileUtil, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+  ScratchDir dir;
+  ::mkdir((dir / "sub").c_str(), 0755);
+  const std::vector<std::string> stale = {"a.bin.tmp-0123456789ab", "sub/b.tmp-ffffffffffff"};
+  const std::vector<std::string> kept = {"c.tmp-012345", "d.tmp-0123456789AB", "e.txt", "sub/f.tmp-0123456789abc"};
+  for (const auto& name : stale) WriteFile(dir / name, ToBytes("x"));
+  for (const auto& name : kept) WriteFile(dir / name, ToBytes("x"));
+  EXPECT_EQ(RemoveStaleTempFiles(dir / "sub", false), 1u);
+  EXPECT_EQ(RemoveStaleTempFiles(dir.path().string(), true), 1u);
+  for (const auto& name : kept) EXPECT_EQ(ReadFile(dir / name), ToBytes("x")) << name;
+  EXPECT_EQ(RemoveStaleTempFiles(dir / "missing", true), 0u);
+}
+
 TEST(FileUtil, ReadFileBytesReadsReadOnlyFiles) {
   ScratchDir dir;
   const crypto_test::Bytes data = crypto_test::RandomBytes(200000, 31);

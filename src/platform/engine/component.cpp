@@ -97,7 +97,12 @@ TaskHandle Component::StartCoroutine(Task task) {
     return {};  // `task` destroys the unstarted coroutine
   }
   Engine* e = game_object_->engine();
-  std::erase_if(tasks_, [](const auto& t) { return t->finished(); });
+  // Finished tasks are dropped once the list has doubled since the last sweep, so starting
+  // many tasks stays linear.
+  if (tasks_.size() >= sweep_at_) {
+    std::erase_if(tasks_, [](const auto& t) { return t->finished(); });
+    sweep_at_ = std::max<size_t>(kFirstSweep, 2 * tasks_.size());
+  }
   auto state = std::make_shared<detail::TaskState>();
   state->engine = e;
   state->owner = this;

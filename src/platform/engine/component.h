@@ -119,6 +119,8 @@ class Component : public Object {
   bool has_enabled_flag_ = true;   // false for the Transform
   size_t behaviour_index_ = 0;     // place in the engine's list of components
   std::vector<std::shared_ptr<detail::TaskState>> tasks_;
+  static constexpr size_t kFirstSweep = 16;
+  size_t sweep_at_ = kFirstSweep;  // tasks_ size at which finished tasks are swept
 };
 
 }  // namespace engine

@@ -1,0 +1,348 @@
+// First-run unpack, whole program: the runner `gamehost` starts on a fresh simulated Android
+// device with a freshly installed package of 5,000 files (100 MiB in all) and runs until the
+// game's "Main" starts, against `cp -r` of the same loose files in the same run.
+//
+// The benchmark runs twice: screen:1 with the sample game's boot scene as it is, screen:0 with
+// the same scene less its "Screen" object (the software renderer that draws every frame), to
+// tell the unpack's own cost from the drawing's.
+//
+// What is measured, per iteration:
+//   runner     fork/exec of gamehost until the package's "Main" writes its marker line to the
+//              (unbuffered) standard error; the runner is then killed, the run is over. This
+//              covers the process start, the boot scene, the version check, the unpack of the
+//              file list (web requests into the package, at most 50 in flight), the sync of
+//              the data folder, the stored version, the managers and the Lua start. The
+//              installation is not part of it: the package is put in place beforehand (a hard
+//              link at the installed package's path), as the system installer would.
+//   cp         fork/exec of `cp -r GAME DEST`.
+//   cp+sync    the same, then `sync -f DEST`: the runner makes the unpack durable with one
+//              sync of the file system before it stores the version, so this is the copy
+//              with the same durability.
+// Each timed part starts after a sync(), so no one pays for another's write-back. The manual
+// time of the benchmark is the runner's; the counters give the copy times, the ratios
+// runner / cp and runner / (cp+sync), the runner's phases (start: to the first progress line;
+// copy: first to last progress line; finish: last progress line to "Main") and the peak
+// resident memory (ru_maxrss from wait4) of the runner and of cp.
+//
+// File sizes follow a log-normal spread (median near 6 KiB, a few files above 1 MiB: many
+// small scripts and data files, some large bundles) scaled to 100 MiB in all; two thirds of
+// the files hold random bytes (packed bundles, incompressible), one third text-like data. The
+// package is built with gh-package's defaults. Files go under the system's temporary folder
+// (TMPDIR), which must hold about 500 MiB.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 5000;
+constexpr uint64_t kTotalBytes = 100ull << 20;
+constexpr const char* kAppId = "com.example.game";
+constexpr const char* kMainLine = "unpack bench: Main started";
+constexpr const char* kProgressLine = "个文件需要解压";
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Starts `args` with standard output to /dev/null and standard error to `err_fd` (or
+// /dev/null when -1).
+pid_t Spawn(const std::vector<std::string>& args, int err_fd = -1) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, STDOUT_FILENO);
+    ::dup2(err_fd >= 0 ? err_fd : null_fd, STDERR_FILENO);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+struct Finished {
+  int status = 0;
+  long maxrss_kib = 0;
+};
+
+Finished Reap(pid_t pid) {
+  Finished f;
+  struct rusage usage {};
+  while (::wait4(pid, &f.status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error("wait4 failed");
+  }
+  f.maxrss_kib = usage.ru_maxrss;
+  return f;
+}
+
+bool Succeeded(const Finished& f) { return WIFEXITED(f.status) && WEXITSTATUS(f.status) == 0; }
+
+// Runs a program to its end; returns the seconds it took, or nothing when it failed.
+std::optional<double> RunTimed(const std::vector<std::string>& args, Finished* finished = nullptr) {
+  const auto start = Clock::now();
+  const Finished f = Reap(Spawn(args));
+  const double took = Seconds(Clock::now() - start);
+  if (finished) *finished = f;
+  if (!Succeeded(f)) return std::nullopt;
+  return took;
+}
+
+// The game folder and its package, made once for the whole run.
+struct Corpus {
+  fs::path dir, game, package, scene, scene_without_screen;
+  uint64_t bytes = 0;
+
+  Corpus() {
+    std::string pattern = (fs::temp_directory_path() / "gh-unpack-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed under " + pattern);
+    dir = pattern;
+    game = dir / "game";
+    package = dir / "game.apk";
+    MakeGame();
+    MakeScenes();
+    if (!RunTimed({GH_PACKAGE_TOOL, "build", "--input", game.string(), "--output", package.string(), "--quiet"}))
+      throw std::runtime_error("gh-package failed to build " + package.string());
+  }
+  ~Corpus() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  void MakeGame() {
+    std::mt19937_64 rng(20240607);
+    std::lognormal_distribution<double> spread(0.0, 1.6);
+    std::vector<double> weights(kFiles);
+    for (double& w : weights) w = spread(rng);
+    double sum = 0;
+    for (double w : weights) sum += w;
+    std::vector<uint64_t> sizes(kFiles);
+    uint64_t total = 0;
+    for (int i = 0; i < kFiles; ++i) {
+      sizes[i] = std::max<uint64_t>(64, static_cast<uint64_t>(weights[i] / sum * static_cast<double>(kTotalBytes)));
+      total += sizes[i];
+    }
+    // The largest file takes up the rounding, so the total is exact.
+    auto largest = std::max_element(sizes.begin(), sizes.end());
+    *largest = *largest + kTotalBytes - total;
+
+    static constexpr const char* kWords[] = {"local", "function", "end", "return", "self", "then", "if",
+                                             "table", "insert", "nil", "true", "false", "id", "name",
+                                             "level", "reward", "coin", "=", "{", "}", ",", "\n"};
+    std::vector<uint8_t> buffer;
+    for (int i = 0; i < kFiles; ++i) {
+      fs::path path;
+      buffer.clear();
+      buffer.reserve(sizes[i] + 16);
+      if (i % 3 == 2) {
+        path = game / "data" / ("group" + std::to_string(i % 10)) / ("table" + std::to_string(i) + ".txt");
+        while (buffer.size() < sizes[i]) {
+          const char* word = kWords[rng() % std::size(kWords)];
+          buffer.insert(buffer.end(), word, word + std::char_traits<char>::length(word));
+          buffer.push_back(' ');
+        }
+        buffer.resize(sizes[i]);
+      } else {
+        path = game / "res" / ("group" + std::to_string(i % 40)) / ("bundle" + std::to_string(i) + ".ab");
+        buffer.resize(sizes[i]);
+        for (size_t k = 0; k < buffer.size(); k += 8) {
+          const uint64_t v = rng();
+          std::memcpy(buffer.data() + k, &v, std::min<size_t>(8, buffer.size() - k));
+        }
+      }
+      Write(path, buffer);
+      bytes += buffer.size();
+    }
+    const std::string main_lua = std::string("io.stderr:write(\"") + kMainLine + "\\n\")\n";
+    Write(game / "lua" / "Main.lua", std::vector<uint8_t>(main_lua.begin(), main_lua.end()));
+    const std::string config = R"({"main_version": 1})";
+    Write(game / "config.json", std::vector<uint8_t>(config.begin(), config.end()));
+  }
+
+  void MakeScenes() {
+    scene = fs::path(GH_SOURCE_DIR) / "examples" / "sample-game" / "boot.json";
+    std::ifstream in(scene);
+    nlohmann::json json = nlohmann::json::parse(in);
+    auto& objects = json.at("objects");
+    for (auto it = objects.begin(); it != objects.end();) {
+      it = it->value("name", "") == "Screen" ? objects.erase(it) : it + 1;
+    }
+    // The boot scene names no picture files, so the copy may live in another folder.
+    scene_without_screen = dir / "boot-without-screen.json";
+    const std::string text = json.dump(1);
+    Write(scene_without_screen, std::vector<uint8_t>(text.begin(), text.end()));
+  }
+
+  static void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+  }
+};
+
+Corpus& TheCorpus() {
+  static Corpus corpus;
+  return corpus;
+}
+
+// One run of the runner on a fresh device, until "Main" starts.
+struct RunnerRun {
+  bool ok = false;
+  std::string log;  // the end of the log, when it failed
+  double total = 0, first_progress = 0, last_progress = 0;
+  long maxrss_kib = 0;
+};
+
+RunnerRun RunRunner(const fs::path& root, const fs::path& scene) {
+  RunnerRun run;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const auto start = Clock::now();
+  // Frames without end: the run is over when "Main" has started.
+  const pid_t pid = Spawn({GH_GAMEHOST, "run", "--scene", scene.string(), "--device-root", root.string(), "--platform",
+                           "android", "--frames", "100000000"},
+                          fds[1]);
+  ::close(fds[1]);
+  std::string pending, all;
+  bool seen_progress = false, killed = false;
+  char chunk[4096];
+  for (;;) {
+    // A runner that stays silent for a minute is stuck: it is killed and the run fails.
+    struct pollfd ready {fds[0], POLLIN, 0};
+    if (::poll(&ready, 1, 60000) == 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    const ssize_t got = ::read(fds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const double now = Seconds(Clock::now() - start);
+    pending.append(chunk, static_cast<size_t>(got));
+    size_t newline;
+    while ((newline = pending.find('\n')) != std::string::npos) {
+      const std::string line = pending.substr(0, newline);
+      pending.erase(0, newline + 1);
+      all += line + "\n";
+      if (line.find(kProgressLine) != std::string::npos) {
+        if (!seen_progress) run.first_progress = now;
+        seen_progress = true;
+        run.last_progress = now;
+      } else if (!killed && line.find(kMainLine) != std::string::npos) {
+        run.total = now;
+        run.ok = seen_progress;
+        ::kill(pid, SIGKILL);
+        killed = true;
+      }
+    }
+  }
+  ::close(fds[0]);
+  const Finished f = Reap(pid);
+  run.maxrss_kib = f.maxrss_kib;
+  if (!run.ok) run.log = all.size() > 3000 ? all.substr(all.size() - 3000) : all;
+  return run;
+}
+
+size_t CountFiles(const fs::path& folder) {
+  size_t n = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) ++n;
+  return n;
+}
+
+void BM_FirstRunUnpack(benchmark::State& state) {
+  Corpus& corpus = TheCorpus();
+  const fs::path& scene = state.range(0) ? corpus.scene : corpus.scene_without_screen;
+  double runner_sum = 0, cp_sum = 0, sync_sum = 0, start_sum = 0, copy_sum = 0, finish_sum = 0;
+  long runner_peak = 0, cp_peak = 0;
+  int iteration = 0;
+  for (auto _ : state) {
+    const fs::path root = corpus.dir / ("device-" + std::to_string(iteration));
+    const fs::path copy = corpus.dir / ("copy-" + std::to_string(iteration));
+    ++iteration;
+    std::error_code ignored;
+    fs::remove_all(root, ignored);  // left by a run that failed
+    fs::remove_all(copy, ignored);
+    const fs::path installed = root / "data" / "app" / kAppId / "base.apk";
+    fs::create_directories(installed.parent_path());
+    std::error_code link_error;
+    fs::create_hard_link(corpus.package, installed, link_error);
+    if (link_error) fs::copy_file(corpus.package, installed);
+
+    ::sync();
+    const RunnerRun run = RunRunner(root, scene);
+    if (!run.ok) {
+      state.SkipWithError(("the runner did not reach \"Main\" after an unpack; its log:\n" + run.log).c_str());
+      break;
+    }
+    const fs::path data = root / "data" / "data" / kAppId / "files" / "appframework";
+    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(kFiles)) {
+      state.SkipWithError(("the data folder " + data.string() + " holds too few files").c_str());
+      break;
+    }
+
+    ::sync();
+    Finished cp_finished;
+    const std::optional<double> cp = RunTimed({"cp", "-r", corpus.game.string(), copy.string()}, &cp_finished);
+    const std::optional<double> sync = RunTimed({"sync", "-f", copy.string()});
+    if (!cp || !sync) {
+      state.SkipWithError("cp -r or sync -f failed");
+      break;
+    }
+    state.SetIterationTime(run.total);
+    runner_sum += run.total;
+    cp_sum += *cp;
+    sync_sum += *sync;
+    start_sum += run.first_progress;
+    copy_sum += run.last_progress - run.first_progress;
+    finish_sum += run.total - run.last_progress;
+    runner_peak = std::max(runner_peak, run.maxrss_kib);
+    cp_peak = std::max(cp_peak, cp_finished.maxrss_kib);
+
+    fs::remove_all(root, ignored);
+    fs::remove_all(copy, ignored);
+  }
+  if (iteration == 0 || runner_sum == 0) return;
+  using benchmark::Counter;
+  state.counters["cp_s"] = Counter(cp_sum, Counter::kAvgIterations);
+  state.counters["cp_sync_s"] = Counter(cp_sum + sync_sum, Counter::kAvgIterations);
+  state.counters["x_cp"] = runner_sum / cp_sum;
+  state.counters["x_cp_sync"] = runner_sum / (cp_sum + sync_sum);
+  state.counters["start_s"] = Counter(start_sum, Counter::kAvgIterations);
+  state.counters["copy_s"] = Counter(copy_sum, Counter::kAvgIterations);
+  state.counters["finish_s"] = Counter(finish_sum, Counter::kAvgIterations);
+  state.counters["runner_peak_MiB"] = static_cast<double>(runner_peak) / 1024.0;
+  state.counters["cp_peak_MiB"] = static_cast<double>(cp_peak) / 1024.0;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
+  state.SetLabel(std::to_string(kFiles) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB");
+}
+
+BENCHMARK(BM_FirstRunUnpack)->ArgName("screen")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
