@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+
+#include <filesystem>
+
+#include "package_builder/package_builder.h"
 
 namespace {
 
@@ -63,6 +68,54 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
     Result r = RunHost(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+// Builds a package of one Lua script; `config` replaces the packaged config.json when given.
+std::string BuildPackage(const std::string& name, const std::optional<std::string>& config) {
+  namespace tools = AppFramework::tools;
+  tools::PackageSpec spec;
+  spec.config = {{"main_version", 3}};
+  const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
+  spec.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
+  if (config) spec.raw_entries.push_back({"assets/config.json", tools::Bytes(config->begin(), config->end())});
+  std::string path = ::testing::TempDir() + "/" + name + ".apk";
+  tools::BuildPackage(spec, path);
+  return path;
+}
+
+TEST(Runner, BootsAPackageToMainAndReportsABrokenConfiguration) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string good = BuildPackage("runner-good", std::nullopt);
+  const std::string root = ::testing::TempDir() + "/runner-boot";
+  std::filesystem::remove_all(root);
+  Result first = RunHost("run --scene " + scene + " --install " + good + " --device-root " + root + " --frames 300");
+  EXPECT_EQ(first.exit_code, 0) << first.output;
+  EXPECT_NE(first.output.find("unpacking 100% (1 of 1 files)"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("script Main runs"), std::string::npos) << first.output;
+  Result again = RunHost("run --scene " + scene + " --install " + good + " --device-root " + root + " --frames 300");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_EQ(again.output.find("unpacking"), std::string::npos) << again.output;  // skipped
+  EXPECT_NE(again.output.find("script Main runs"), std::string::npos) << again.output;
+
+  struct Case {
+    const char* config;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"unzip_bg\": \"x.jpg\"}", "config.json: \"main_version\" is missing"},
+      {"{\"main_version\": 4294967296}", "is outside the 32-bit range"},
+      {"not json", "config.json: not valid JSON"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string broken = BuildPackage("runner-broken-" + std::to_string(n++), std::string(c.config));
+    Result r = RunHost("run --scene " + scene + " --install " + broken + " --device-root " + root + "-broken" +
+                       std::to_string(n) + " --frames 300");
+    EXPECT_EQ(r.exit_code, 1) << c.config << "\n" << r.output;
+    EXPECT_NE(r.output.find(std::string("gamehost: ") ), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.config << "\n" << r.output;
+    EXPECT_EQ(r.output.find("script Main runs"), std::string::npos) << r.output;
   }
 }
 

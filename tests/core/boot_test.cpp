@@ -1,0 +1,717 @@
+// The boot component on a simulated phone and a simulated editor: the packaged version check,
+// the unpack by file list (name maps, masking, resumption, the copy bound, progress), and how
+// it stands up to broken and hostile packages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <tuple>
+
+#include "core/app_const.h"
+#include "core/boot_support.h"
+#include "core/game_begin.h"
+#include "platform/engine/application.h"
+#include "platform/engine/settings.h"
+#include "platform/engine/text_resources.h"
+#include "platform/engine/ui.h"
+#include "resources/util.h"
+
+namespace engine {
+void PrintTo(RuntimePlatform platform, std::ostream* os) { *os << RuntimePlatformName(platform); }
+}  // namespace engine
+
+namespace boot_test {
+namespace {
+
+using AppFramework::AppConst;
+using AppFramework::Main;
+using AppFramework::tools::StoredName;
+using engine::LogLevel;
+using engine::RuntimePlatform;
+
+const auto kPlatforms = ::testing::Values(RuntimePlatform::AndroidPlayer, RuntimePlatform::OSXEditor);
+
+// The fixture for tables of cases, run on both identities.
+template <class Case>
+class BootTable : public BootTest, public ::testing::WithParamInterface<std::tuple<RuntimePlatform, Case>> {
+ protected:
+  BootTable() : BootTest(std::get<0>(this->GetParam())) {}
+  const Case& param() const { return std::get<1>(this->GetParam()); }
+};
+
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<RuntimePlatform, Case>>& info) {
+  return std::string(engine::RuntimePlatformName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
+
+// The lines of a file list ("path|second").
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The file-list line of `path` in a generated list.
+std::string ListLine(const PackageContents& contents, const std::string& path) {
+  for (const std::string& line : Lines(contents.file_list)) {
+    if (line.rfind(path + "|", 0) == 0) return line;
+  }
+  ADD_FAILURE() << path << " is not listed";
+  return {};
+}
+
+// The game files of a package, as they must land in the data folder under packaged paths.
+std::map<std::string, std::string> Expected(const PackageSpec& spec) {
+  std::map<std::string, std::string> out;
+  for (const GameFile& file : spec.files) out[file.path] = Text(file.bytes);
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// ---------------------------------------------------------------------------------------
+// The packaged version decides whether to unpack, and an interrupted unpack is resumed only
+// for the same package version.
+
+struct VersionCase {
+  const char* name;
+  friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+  std::optional<int> stored;   // stored "main_version" before the start
+  int packaged;
+  bool debug_mode;
+  // An interrupted unpack: "needunzipfile.txt" lists two entries and the configuration copy
+  // carries this version.
+  std::optional<int> interrupted_copy_version;
+  enum Outcome { UnpacksAll, UnpacksPending, UnpacksNothing } outcome;
+  bool keeps_data_folder;
+  std::optional<int> stored_after;
+};
+
+class VersionCheck : public BootTable<VersionCase> {};
+
+TEST_P(VersionCheck, UnpacksWhenTheVersionChanged) {
+  const VersionCase& c = param();
+  const PackageSpec spec = MakeSpec(c.packaged);
+  const PackageContents contents = Install(spec);
+  if (c.stored) StoreVersion(*c.stored);
+  WriteText(DataPath() / "marker.txt", "kept");
+  const std::vector<std::string> pending = {ListLine(contents, "data/f001.txt"), ListLine(contents, "lua/Main.lua.bytes")};
+  if (c.interrupted_copy_version) {
+    WriteText(DataPath() / "files.txt", contents.file_list);
+    WriteText(DataPath() / "needunzipfile.txt", Join(pending));
+    WriteText(ConfigPath() / "config.json", nlohmann::json{{"main_version", *c.interrupted_copy_version}}.dump());
+  }
+  // Without an unpack the script comes from the built-in resources.
+  if (c.outcome == VersionCase::UnpacksNothing) engine::TextResources::Register("lua/Main.lua", kMainScript);
+  ASSERT_TRUE(LoadBoot([&](nlohmann::json& scene) {
+    scene["objects"][3]["components"][0]["fields"]["DebugMode"] = c.debug_mode;
+  }));
+
+  RunBoot();
+
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_FALSE(main_component()) << "the boot object removes itself";
+  EXPECT_TRUE(MainRan());
+  std::map<std::string, std::string> expected;
+  if (c.keeps_data_folder) expected["marker.txt"] = "kept";
+  const auto all = Expected(spec);
+  if (c.outcome == VersionCase::UnpacksAll) expected.insert(all.begin(), all.end());
+  if (c.outcome == VersionCase::UnpacksPending) {
+    for (const char* path : {"data/f001.txt", "lua/Main.lua.bytes"}) expected[path] = all.at(path);
+  }
+  EXPECT_EQ(GameFiles(), expected);
+  EXPECT_EQ(StoredVersion(), c.stored_after);
+  if (c.outcome == VersionCase::UnpacksNothing) {
+    EXPECT_EQ(fs::exists(ConfigPath() / "config.json"), c.interrupted_copy_version.has_value())
+        << "no unpack, so no configuration copy";
+  } else {
+    EXPECT_EQ(device().settings().GetInt("main_version_is_new"), 1);
+    EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt")) << "a completed unpack removes the pending list";
+    EXPECT_EQ(nlohmann::json::parse(ReadText(ConfigPath() / "config.json"))["main_version"], c.packaged);
+  }
+  EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VersionCheck,
+    ::testing::Combine(
+        kPlatforms,
+        ::testing::Values(
+            VersionCase{"FirstInstallWithVersionZero", std::nullopt, 0, false, std::nullopt, VersionCase::UnpacksAll,
+                        false, 0},
+            VersionCase{"EqualVersions", 3, 3, false, std::nullopt, VersionCase::UnpacksNothing, true, 3},
+            VersionCase{"DevelopmentMode", 2, 3, true, std::nullopt, VersionCase::UnpacksNothing, true, 2},
+            VersionCase{"ResumeSameVersion", 2, 3, false, 3, VersionCase::UnpacksPending, true, 3},
+            VersionCase{"ResumeRefusedAfterPackageUpdate", 2, 3, false, 2, VersionCase::UnpacksAll, false, 3})),
+    CaseName<VersionCase>);
+
+// ---------------------------------------------------------------------------------------
+// Name maps, masking, "OriginUnzip" and the built-in packed list.
+
+// Reads the copy state at the end of each frame's callbacks, while copies hold their slots.
+class SlotProbe : public engine::Component {
+ public:
+  engine::Handle<Main> main;
+  int min_free = Main::kCopySlots;
+  std::vector<size_t> pending_per_frame;
+  // Files that appeared in the data folder since the last frame's LateUpdate: the copies that
+  // held a slot together (slots are given back at the end of the frame).
+  std::vector<size_t> copied_per_frame;
+  size_t copied_before = 0;
+  std::function<size_t()> count_files;
+  bool saw_use_xor = false;
+
+ protected:
+  void LateUpdate() override {
+    if (count_files) {
+      const size_t copied = count_files();
+      copied_per_frame.push_back(copied - copied_before);
+      copied_before = copied;
+    }
+    if (Main* m = main.get()) {
+      min_free = std::min(min_free, m->freeCopySlots());
+      if (m->phase() != Main::Phase::Unpacking) return;
+      saw_use_xor = saw_use_xor || m->useXor();
+      if (m->needUnzipCount() > 0) pending_per_frame.push_back(m->pendingFiles().size());
+    }
+  }
+};
+
+struct VariantCase {
+  const char* name;
+  friend void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+  bool md5_names;
+  bool xor_mask;
+  std::optional<bool> origin_unzip;          // "OriginUnzip" in the configuration
+  const char* usexor_switch;                 // replaces the map's switch text; nullptr: as built
+  bool builtin_list;                         // the packed list only as the built-in resource
+  bool files_under_stored_names;
+  bool use_xor;
+  bool publishes_maps;
+};
+
+class PackageVariants : public BootTable<VariantCase> {};
+
+TEST_P(PackageVariants, CopiesEveryFileWhereTheScriptsLookForIt) {
+  const VariantCase& c = param();
+  PackageSpec spec = MakeSpec(1);
+  spec.md5_names = c.md5_names;
+  spec.xor_mask = c.xor_mask;
+  if (c.origin_unzip) spec.config["OriginUnzip"] = *c.origin_unzip;
+  if (c.usexor_switch) {
+    std::string map = AppFramework::tools::BuildPackageContents(spec).name_map;
+    const std::string built = std::string(c.xor_mask ? "True" : "False") + "|usexor";
+    map.replace(map.find(built), built.size(), std::string(c.usexor_switch) + "|usexor");
+    spec.name_map_text = map;
+  }
+  if (c.builtin_list) {
+    const PackageContents plain = AppFramework::tools::BuildPackageContents(spec);
+    const auto packed = std::find_if(plain.entries.begin(), plain.entries.end(),
+                                     [](const auto& e) { return e.name == "assets/files.txt.zip.bytes"; });
+    ASSERT_NE(packed, plain.entries.end());
+    engine::TextResources::Register("files.txt.zip", Text(packed->bytes));
+    spec.drop_entries.insert(packed->name);
+  }
+  Install(spec);
+  auto* probe = engine().CreateGameObject("Probe")->AddComponent<SlotProbe>();
+  probe->main = LoadBoot();
+  RunBoot();
+
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(probe->saw_use_xor, c.use_xor);
+  EXPECT_EQ(Main::OriginUnzip, c.origin_unzip.value_or(true));
+  std::map<std::string, std::string> expected;
+  for (const auto& [path, content] : Expected(spec)) expected[c.files_under_stored_names ? StoredName(path) : path] = content;
+  EXPECT_EQ(GameFiles(), expected);
+  EXPECT_TRUE(MainRan()) << "the script locator finds \"Main\" where it was copied";
+  ASSERT_EQ(AppConst::path2md5_Map != nullptr, c.publishes_maps);
+  if (c.publishes_maps) {
+    EXPECT_EQ(AppConst::path2md5_Map->at("lua/Main.lua.bytes"), StoredName("lua/Main.lua.bytes"));
+    EXPECT_EQ(AppConst::md52path_Map->at(StoredName("data/f002.txt")), "data/f002.txt");
+    EXPECT_EQ(AppConst::path2md5_Map, Main::path2md5_Map) << "the map read by the unpack is the one published";
+  }
+  EXPECT_EQ(fs::exists(DataPath() / "files.txt"), true);
+  EXPECT_EQ(ReadText(DataPath() / "files.txt"), AppFramework::tools::BuildPackageContents(spec).file_list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PackageVariants,
+    ::testing::Combine(
+        kPlatforms,
+        ::testing::Values(
+            VariantCase{"NoNameMap", false, false, std::nullopt, nullptr, false, false, false, false},
+            VariantCase{"Md5NamesMaskedOriginUnzipAbsent", true, true, std::nullopt, nullptr, false, true, true, true},
+            VariantCase{"Md5NamesMaskedOriginUnzipTrue", true, true, true, nullptr, false, true, true, true},
+            VariantCase{"Md5NamesMaskedOriginUnzipFalse", true, true, false, nullptr, false, false, true, false},
+            // Only the exact text "True" switches masking on: an unmasked package whose switch
+            // reads "true" must be copied as it is.
+            VariantCase{"UsexorLowerCaseLeavesMaskingOff", true, false, std::nullopt, "true", false, true, false, true},
+            VariantCase{"BuiltInPackedList", false, false, std::nullopt, nullptr, true, false, false, false})),
+    CaseName<VariantCase>);
+
+// ---------------------------------------------------------------------------------------
+// The copy bound, the progress shown, and the destroy step.
+
+class BootOnBoth : public BootOnPlatform {};
+
+TEST_P(BootOnBoth, AtMostFiftyCopiesHoldASlotAtOnce) {
+  Install(MakeSpec(1, 120));
+  Main* main = LoadBoot();
+  auto* probe = engine().CreateGameObject("Probe")->AddComponent<SlotProbe>();
+  probe->main = main;
+  probe->count_files = [this] { return GameFiles().size(); };
+  RunBoot();
+
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles().size(), 121u);
+  EXPECT_GE(probe->min_free, 0);
+  EXPECT_EQ(probe->min_free, 0) << "the bound is reached";
+  if (!android()) {
+    EXPECT_LE(*std::max_element(probe->copied_per_frame.begin(), probe->copied_per_frame.end()), 50u);
+  }
+  ASSERT_FALSE(probe->pending_per_frame.empty());
+  for (size_t i = 1; i < probe->pending_per_frame.size(); ++i) {
+    EXPECT_LE(probe->pending_per_frame[i - 1] - probe->pending_per_frame[i], 50u) << "frame " << i;
+  }
+}
+
+TEST_P(BootOnBoth, TheLoadingBarShowsTheShareCopied) {
+  Install(MakeSpec(1, 199));  // 200 listed files with Main
+  Main* main = LoadBoot();
+  engine::ui::Image* bar = main->loadingbar_image.get();
+  engine::ui::Image* background = main->unzip_bg.get();
+  std::set<float> shown;
+  bool screen_checked = false;
+  while (main_component() && !engine::Application::Failed()) {
+    log_.Clear();
+    Step();
+    if (!main_component()) break;
+    const auto lines = log_.Texts(LogLevel::Info);
+    const auto line = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& text) {
+      return text.rfind("剩余", 0) == 0;
+    });
+    if (line == lines.rend()) continue;
+    size_t left = 0;
+    ASSERT_EQ(std::sscanf(line->c_str(), "剩余%zu个文件需要解压", &left), 1) << *line;
+    EXPECT_EQ(*line, "剩余" + std::to_string(left) + "个文件需要解压");
+    ASSERT_EQ(main->needUnzipCount(), 200u);
+    EXPECT_EQ(bar->fillAmount(), 1.0f - static_cast<float>(left) / 200.0f) << *line;
+    shown.insert(bar->fillAmount());
+    if (!screen_checked) {
+      screen_checked = true;
+      EXPECT_TRUE(background->enabled());
+      ASSERT_TRUE(background->sprite()) << "the packaged picture is shown";
+      EXPECT_EQ(background->sprite()->normalizedPivot().x, 0);
+      EXPECT_EQ(background->sprite()->normalizedPivot().y, 0);
+      EXPECT_EQ(background->sprite()->rect().width, background->sprite()->texture()->width());
+      EXPECT_FALSE(main->logo->enabled());
+      EXPECT_TRUE(main->loadingbar_di->enabled());
+      EXPECT_TRUE(bar->enabled());
+      EXPECT_TRUE(main->unzip_text->enabled());
+    }
+  }
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_TRUE(screen_checked);
+  if (!android()) {
+    EXPECT_TRUE(shown.count(0.25f)) << "200 listed with 150 left";
+  }
+}
+
+TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
+  const PackageSpec spec = MakeSpec(1, 120);
+  const PackageContents contents = Install(spec);
+  Main* main = LoadBoot();
+  while (main->pendingFiles().empty() || main->pendingFiles().size() == 121) {
+    Step();
+    ASSERT_TRUE(main_component());
+  }
+  std::vector<std::string> remaining;
+  for (const auto& [path, second] : main->pendingFiles().entries()) remaining.push_back(path + "|" + second);
+  ASSERT_GT(remaining.size(), 0u);
+
+  engine::DestroyImmediate(main->gameObject());
+  EXPECT_EQ(Lines(ReadText(DataPath() / "needunzipfile.txt")), remaining);
+  // Every entry not kept has been copied whole.
+  const auto all = Expected(spec);
+  const auto files = GameFiles();
+  for (const auto& [path, content] : all) {
+    if (std::none_of(remaining.begin(), remaining.end(), [&](const std::string& l) { return l.rfind(path + "|", 0) == 0; })) {
+      EXPECT_EQ(files.count(path) ? files.at(path) : "<missing>", content) << path;
+    }
+  }
+  EXPECT_FALSE(StoredVersion().has_value());
+  Step();
+  EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
+
+  // The next start copies only what was left.
+  const std::string done = Lines(contents.file_list).front().substr(0, Lines(contents.file_list).front().find('|'));
+  ASSERT_EQ(std::count(remaining.begin(), remaining.end(), ListLine(contents, done)), 0) << "the first entry was copied";
+  WriteText(DataPath() / done, "already copied");
+  Restart();
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  auto expected = all;
+  expected[done] = "already copied";
+  EXPECT_EQ(GameFiles(), expected);
+  EXPECT_EQ(StoredVersion(), 1);
+  EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt"));
+  EXPECT_TRUE(MainRan());
+}
+
+TEST_P(BootOnBoth, DestroyBeforeTheCopiesStartLeavesThePendingListAsItIs) {
+  const PackageContents contents = Install(MakeSpec(2));
+  const std::string pending = ListLine(contents, "data/f002.txt") + "\n\n" + ListLine(contents, "lua/Main.lua.bytes") + "\n";
+  WriteText(DataPath() / "files.txt", contents.file_list);
+  WriteText(DataPath() / "needunzipfile.txt", pending);
+  WriteText(ConfigPath() / "config.json", R"({"main_version": 2})");
+  Main* main = LoadBoot();
+  // Android: waiting for the name map; elsewhere: waiting for the background picture.
+  const Main::Phase waiting_in = android() ? Main::Phase::Unpacking : Main::Phase::Checking;
+  while (main->phase() != waiting_in) {
+    Step();
+    ASSERT_LT(engine().time().frame_count, 100);
+  }
+  ASSERT_TRUE(main->pendingFiles().empty());
+
+  engine::DestroyImmediate(main->gameObject());
+  EXPECT_EQ(ReadText(DataPath() / "needunzipfile.txt"), pending);
+  EXPECT_FALSE(StoredVersion().has_value());
+}
+
+// ---------------------------------------------------------------------------------------
+// Hostile packages: nothing outside the data folder changes, nothing is copied, and the
+// start-up fails naming the entry.
+
+struct HostileCase {
+  const char* name;
+  friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+  std::string listed;      // a file-list entry added to the generated list ("" for none)
+  std::string map_target;  // with md5 names: the stored name given to "data/f000.txt"
+  std::string list_target; // with md5 names: the stored name given to the packed list
+  std::string named;       // what the error line must name
+};
+
+class HostilePackage : public BootTable<HostileCase> {};
+
+TEST_P(HostilePackage, IsRefusedBeforeAnythingIsWritten) {
+  const HostileCase& c = param();
+  PackageSpec spec = MakeSpec(1);
+  spec.check_paths = false;
+  std::string bait_name;
+  if (!c.listed.empty()) {
+    std::string listed = c.listed;
+    if (listed == "<absolute>") listed = (root_ / "victim.txt").string();
+    spec.file_list_text = AppFramework::tools::BuildPackageContents(spec).file_list + listed + "|1\n";
+    bait_name = listed;
+  } else {
+    spec.md5_names = true;
+    std::string map = AppFramework::tools::BuildPackageContents(spec).name_map;
+    const std::string from = c.map_target.empty() ? StoredName("files.txt.zip.bytes") : StoredName("data/f000.txt");
+    bait_name = c.map_target.empty() ? c.list_target : c.map_target;
+    map.replace(map.find(from + "|"), from.size(), bait_name);
+    spec.name_map_text = map;
+  }
+  // A careless unpacker would find the entry's source in the package.
+  if (bait_name[0] != '/' && bait_name.find('\0') == std::string::npos) spec.raw_entries.push_back({"assets/" + bait_name, ToBytes("bait"), true});
+  WriteText(root_ / "victim.txt", "untouched");
+  fs::create_directories(device().persistentDataPath());
+  Install(spec);
+  auto outside = [&] {
+    const std::string data = fs::relative(DataPath(), root_).generic_string();
+    const std::string config = fs::relative(ConfigPath(), root_).generic_string();
+    return Tree(root_, {data, config});
+  };
+  const auto before = outside();
+  LoadBoot();
+
+  RunBoot();
+
+  EXPECT_TRUE(engine::Application::Failed());
+  EXPECT_TRUE(main_component()) << "the boot screen stays";
+  EXPECT_EQ(outside(), before);
+  EXPECT_EQ(GameFiles(), (std::map<std::string, std::string>{})) << "nothing is copied";
+  EXPECT_FALSE(StoredVersion().has_value());
+  const auto errors = log_.Texts(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(c.named), std::string::npos) << errors[0];
+  EXPECT_NE(engine::Application::FailureMessage().find(c.named), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , HostilePackage,
+    ::testing::Combine(kPlatforms,
+                       ::testing::Values(HostileCase{"DotDotEntry", "../escape.txt", "", "", "../escape.txt"},
+                                         HostileCase{"NestedDotDotEntry", "data/../../escape.txt", "", "",
+                                                     "data/../../escape.txt"},
+                                         HostileCase{"AbsoluteEntry", "<absolute>", "", "", "victim.txt"},
+                                         HostileCase{"BackslashEntry", "..\\escape.txt", "", "", "..\\escape.txt"},
+                                         HostileCase{"NulInEntry", std::string("data/f\0x.txt", 12), "", "", "\\x00"},
+                                         HostileCase{"NameMapPointsOutside", "", "../../escape.txt", "",
+                                                     "../../escape.txt"},
+                                         HostileCase{"PackedListNamePointsOutside", "", "", "../list.bytes",
+                                                     "../list.bytes"})),
+    CaseName<HostileCase>);
+
+// ---------------------------------------------------------------------------------------
+// A broken configuration: one error line naming the file and the problem, nothing unpacked.
+
+struct ConfigCase {
+  const char* name;
+  friend void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+  std::optional<std::string> text;  // the packaged config.json; nullopt: the entry is missing
+  const char* problem;              // nullptr: the configuration is sound
+  std::optional<int> stored;        // with a sound configuration: the version stored
+};
+
+class PackagedConfig : public BootTable<ConfigCase> {};
+
+TEST_P(PackagedConfig, IsReadOrRefusedWithOneErrorLine) {
+  const ConfigCase& c = param();
+  PackageSpec spec = MakeSpec(1);
+  if (c.text) spec.raw_entries.push_back({"assets/config.json", ToBytes(*c.text), true});
+  else spec.drop_entries.insert("assets/config.json");
+  Install(spec);
+  LoadBoot();
+
+  RunBoot();
+
+  if (!c.problem) {
+    ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+    EXPECT_EQ(StoredVersion(), c.stored);
+    EXPECT_TRUE(MainRan());
+    return;
+  }
+  EXPECT_TRUE(engine::Application::Failed());
+  const auto errors = log_.Texts(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(log_.Count(LogLevel::Exception), 0u);
+  EXPECT_NE(errors[0].find("config.json"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(c.problem), std::string::npos) << errors[0];
+  EXPECT_NE(engine::Application::FailureMessage().find(c.problem), std::string::npos);
+  EXPECT_TRUE(main_component()) << "the boot screen stays";
+  EXPECT_FALSE(fs::exists(DataPath())) << "nothing is unpacked";
+  EXPECT_FALSE(StoredVersion().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PackagedConfig,
+    ::testing::Combine(
+        kPlatforms,
+        ::testing::Values(ConfigCase{"Missing", std::nullopt, "packaged configuration", std::nullopt},
+                          ConfigCase{"NotJson", R"({"main_version": )", "not valid JSON", std::nullopt},
+                          ConfigCase{"NotAnObject", "[1, 2]", "not a JSON object", std::nullopt},
+                          ConfigCase{"NoVersion", R"({"unzip_bg": "unzip_bg.jpg"})", "\"main_version\" is missing",
+                                     std::nullopt},
+                          ConfigCase{"VersionAsText", R"({"main_version": "3"})", "not a number", std::nullopt},
+                          ConfigCase{"VersionTooLarge", R"({"main_version": 2147483648})", "outside the 32-bit range",
+                                     std::nullopt},
+                          ConfigCase{"VersionTooSmall", R"({"main_version": -2147483649})", "outside the 32-bit range",
+                                     std::nullopt},
+                          ConfigCase{"VersionHuge", R"({"main_version": 1e300})", "outside the 32-bit range",
+                                     std::nullopt},
+                          ConfigCase{"LargestVersion", R"({"main_version": 2147483647})", nullptr, 2147483647},
+                          ConfigCase{"SmallestVersion", R"({"main_version": -2147483648})", nullptr, -2147483647 - 1},
+                          ConfigCase{"FractionTruncated", R"({"main_version": 3.75})", nullptr, 3})),
+    CaseName<ConfigCase>);
+
+// ---------------------------------------------------------------------------------------
+// Failed copies keep their entries for the next start; missing files are skipped.
+
+struct CopyFailureCase {
+  const char* name;
+  friend void PrintTo(const CopyFailureCase& c, std::ostream* os) { *os << c.name; }
+  bool read_error;  // the packaged file cannot be read; else the target cannot be written
+};
+
+class CopyFailure : public BootTable<CopyFailureCase> {};
+
+TEST_P(CopyFailure, FailsTheStartUpAndTheNextStartResumes) {
+  const CopyFailureCase& c = param();
+  PackageSpec spec = MakeSpec(4);
+  spec.compress = false;
+  const PackageContents contents = Install(spec);
+  const std::string broken = "data/f001.txt";
+  const std::string content = "content of " + broken;
+  // An interrupted unpack of this version, so the data folder is kept.
+  WriteText(DataPath() / "files.txt", contents.file_list);
+  WriteText(DataPath() / "needunzipfile.txt", contents.file_list);
+  WriteText(ConfigPath() / "config.json", R"({"main_version": 4})");
+  const fs::path blocker = DataPath() / broken / "blocker";
+  const fs::path packaged = device().dataPath() + "/" + AppConst::AssetDir + "/" + broken;
+  if (!c.read_error) {
+    WriteText(blocker, "a folder where the file goes");
+  } else if (android()) {
+    // Damage the stored entry: its bytes no longer match the archive's checksum.
+    std::string apk = ReadText(device().dataPath());
+    const size_t at = apk.find(content);
+    ASSERT_NE(at, std::string::npos);
+    apk[at] ^= 0x20;
+    WriteText(device().dataPath(), apk);
+  } else {
+    fs::remove(packaged);
+    WriteText(packaged / "inside", "a folder where the packaged file was");
+  }
+  LoadBoot();
+
+  RunBoot();
+
+  ASSERT_TRUE(engine::Application::Failed());
+  EXPECT_TRUE(main_component()) << "the boot screen stays";
+  const auto errors = log_.Texts(LogLevel::Error);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(broken) != std::string::npos; }))
+      << "an error names the file";
+  const std::string kept = ListLine(contents, broken) + "\n";
+  EXPECT_EQ(ReadText(DataPath() / "needunzipfile.txt"), kept);
+  EXPECT_FALSE(StoredVersion().has_value());
+  EXPECT_EQ(GameFiles().count("data/f000.txt"), 1u) << "the other files are copied";
+  EXPECT_EQ(main_component()->freeCopySlots(), Main::kCopySlots) << "every slot is given back";
+  EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
+
+  // Destroying the failed boot component writes nothing more.
+  WriteText(DataPath() / "needunzipfile.txt", "marker");
+  engine::DestroyImmediate(main_component()->gameObject());
+  EXPECT_EQ(ReadText(DataPath() / "needunzipfile.txt"), "marker");
+  WriteText(DataPath() / "needunzipfile.txt", kept);
+
+  // Once the cause is gone, the next start copies what was left and finishes.
+  WriteText(DataPath() / "data/f000.txt", "not copied again");
+  if (c.read_error) Install(spec);
+  else fs::remove_all(DataPath() / broken);
+  Restart();
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(ReadText(DataPath() / broken), content);
+  EXPECT_EQ(ReadText(DataPath() / "data/f000.txt"), "not copied again");
+  EXPECT_EQ(StoredVersion(), 4);
+  EXPECT_TRUE(MainRan());
+}
+
+INSTANTIATE_TEST_SUITE_P(, CopyFailure,
+                         ::testing::Combine(kPlatforms, ::testing::Values(CopyFailureCase{"WriteError", false},
+                                                                          CopyFailureCase{"ReadError", true})),
+                         CaseName<CopyFailureCase>);
+
+TEST_P(BootOnBoth, AListedFileMissingFromThePackageIsSkippedWithAWarning) {
+  PackageSpec spec = MakeSpec(1);
+  spec.file_list_text = AppFramework::tools::BuildPackageContents(spec).file_list + "data/missing.txt|0\n";
+  Install(spec);
+  LoadBoot();
+
+  RunBoot();
+
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "data/missing.txt"));
+  EXPECT_EQ(GameFiles(), Expected(spec));
+  EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt"));
+  EXPECT_EQ(StoredVersion(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The boot component itself: references, later wakes in the same process.
+
+struct ReferenceCase {
+  const char* name;
+  friend void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MissingReference : public BootTable<ReferenceCase> {};
+
+TEST_P(MissingReference, IsAnErrorNamingTheField) {
+  Install(MakeSpec(1));
+  LoadBoot([&](nlohmann::json& scene) { scene["objects"][3]["components"][1]["fields"].erase(param().name); });
+
+  RunBoot(10);
+
+  EXPECT_TRUE(engine::Application::Failed());
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, std::string("\"") + param().name + "\" is not set"));
+  EXPECT_NE(engine::Application::FailureMessage().find(param().name), std::string::npos);
+  EXPECT_FALSE(fs::exists(DataPath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, MissingReference,
+                         ::testing::Combine(::testing::Values(RuntimePlatform::OSXEditor),
+                                            ::testing::Values(ReferenceCase{"loadingbar_di"}, ReferenceCase{"loadingbar_image"},
+                                                              ReferenceCase{"unzip_text"}, ReferenceCase{"unzip_bg"},
+                                                              ReferenceCase{"logo"}, ReferenceCase{"gb"})),
+                         CaseName<ReferenceCase>);
+
+TEST_P(BootOnBoth, ALaterBootComponentNamesTheMapAgainButKeepsTheSettings) {
+  Install(MakeSpec(1));
+  Main* first = LoadBoot();
+  EXPECT_EQ(first->nameMapFile(), AppFramework::Util::md5(AppConst::kDefaultPbxorKey) + ".bytes");
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed());
+  const std::string debug_lua_dir = AppConst::DebugLuaDir.value_or("");
+
+  NewEngine();
+  AppConst::PbxorKey = "another key";
+  Main* second = LoadBoot([](nlohmann::json& scene) {
+    scene["objects"][3]["components"][0]["fields"]["ConfName"] = "other.json";
+  });
+  EXPECT_EQ(second->nameMapFile(), AppFramework::Util::md5("another key") + ".bytes");
+  EXPECT_EQ(AppConst::ConfName, "config.json") << "the settings are copied on the first wake only";
+  EXPECT_EQ(AppConst::DebugLuaDir.value_or(""), debug_lua_dir);
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_TRUE(MainRan());
+}
+
+// On Android the configuration copy is fetched from the package; a failing fetch is tried
+// again once a frame, each failure logged, until one succeeds.
+TEST_F(BootTest, TheAndroidConfigurationCopyIsRetriedOnceAFrame) {
+  Install(MakeSpec(5));
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed());
+  // A later pass of the process reads the copy (version 5), finds the stored version
+  // differing and copies the configuration again, from a package that has none.
+  StoreVersion(4);
+  PackageSpec without = MakeSpec(5);
+  without.drop_entries.insert("assets/config.json");
+  Install(without);
+  NewEngine();
+  Main* main = LoadBoot();
+  while (main->phase() != Main::Phase::Checking || !log_.Contains(LogLevel::Warning, "copying the configuration failed")) {
+    Step();
+    ASSERT_LT(engine().time().frame_count, 100);
+  }
+  log_.Clear();
+  const size_t tasks = engine().runningTaskCount();
+  const int frames = 20;
+  Step(frames);
+  size_t failures = 0;
+  for (const std::string& text : log_.Texts(LogLevel::Warning)) {
+    failures += text.find("copying the configuration failed") != std::string::npos;
+    EXPECT_NE(text.find("config.json"), std::string::npos);
+  }
+  EXPECT_EQ(failures, static_cast<size_t>(frames)) << "one attempt a frame";
+  EXPECT_EQ(engine().runningTaskCount(), tasks) << "the same task retries; nothing nests";
+  EXPECT_TRUE(main_component());
+
+  Install(MakeSpec(5));
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(StoredVersion(), 5);
+  EXPECT_TRUE(MainRan());
+}
+
+INSTANTIATE_TEST_SUITE_P(, BootOnBoth, kPlatforms, PlatformName);
+
+}  // namespace
+}  // namespace boot_test
