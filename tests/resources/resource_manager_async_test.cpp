@@ -3,47 +3,29 @@
 #include "resources/resource_manager.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/app_const.h"
 #include "platform/engine/asset_bundle.h"
-#include "platform/engine/asset_bundle_writer.h"
-#include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/text_resources.h"
 #include "platform/lua/luart.h"
+#include "resource_manager_support.h"
 #include "resources/resource_manager_lua.h"
-#include "resources/util.h"
 
-namespace fs = std::filesystem;
-using AppFramework::AppConst;
 using AppFramework::ResourceManager;
-using AppFramework::Util;
 using engine::AssetBundle;
 using engine::LogLevel;
 
 namespace {
 
-using Texts = std::vector<std::pair<std::string, std::string>>;
-using Declared = std::vector<std::pair<std::string, std::vector<std::string>>>;
 using Names = std::vector<std::string>;
 
 constexpr const char* kRefused = "can't be loaded because another AssetBundle";
-
-std::string TempRoot() {
-  std::string pattern = (fs::temp_directory_path() / "gh-resmgr-async-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 // What one answer carried: its label and the names of the assets ("<null>" for none).
 struct Answer {
@@ -58,41 +40,8 @@ void PrintTo(const Answer& a, std::ostream* os) {
   *os << "]";
 }
 
-class AsyncTest : public ::testing::Test {
+class AsyncTest : public resources_test::ResourceManagerFixture {
  protected:
-  ~AsyncTest() override {
-    AssetBundle::UnloadAllAssetBundles(true);
-    AssetBundle::DestroyOrphanedAssets();
-    engine::TextResources::Clear();
-    AppConst::ResetToDefaults();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  static std::vector<uint8_t> Bundle(const std::string& path, const Texts& texts, bool scene = false) {
-    engine::AssetBundleWriter w(path);
-    w.SetStreamedSceneBundle(scene);
-    for (const auto& [name, text] : texts) w.AddText(name, text);
-    return w.Build();
-  }
-  void WriteFile(const std::string& stored, const std::vector<uint8_t>& bytes) {
-    const fs::path file = Util::DataPath() + stored;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-  }
-  void WriteBundle(const std::string& path, const Texts& texts, bool scene = false) {
-    WriteFile(path, Bundle(path, texts, scene));
-  }
-  void SetManifest(const Declared& declared) {
-    manifest_ = std::make_unique<engine::AssetBundleManifest>("AssetBundleManifest",
-                                                              engine::AssetBundleManifest::Resolve(declared));
-    rm_->assetBundleManifest = manifest_.get();
-  }
-  int Count(const std::string& stored) const {
-    const auto* record = rm_->FindLoadedBundle(stored);
-    return record ? record->refCount : -1;
-  }
   bool Loaded(const std::string& stored) const {
     const auto* record = rm_->FindLoadedBundle(stored);
     return record && record->bundle;
@@ -109,12 +58,6 @@ class AsyncTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine_.Step(1.0f / 60);
   }
 
-  std::string root_ = TempRoot();
-  engine::Device::Scope device_{engine::Device::MakeAndroidPhone(root_)};
-  engine::LogCapture log_;
-  engine::Engine engine_;
-  ResourceManager* rm_ = engine_.CreateGameObject("GameManager")->AddComponent<ResourceManager>();
-  std::unique_ptr<engine::AssetBundleManifest> manifest_;
   std::vector<Answer> answers_;
 };
 
@@ -134,7 +77,7 @@ TEST_F(AsyncTest, RequestsOnOneBundleShareOneLoad) {
 }
 
 TEST_F(AsyncTest, LoadedBundleAnswersAtOnceWhenNoAssetLoadIsNeeded) {
-  WriteBundle("res/scenes/s.ab.bytes", {{"level", "{}"}}, /*scene=*/true);
+  WriteBundle("res/scenes/s.ab.bytes", {{"level", "{}"}}, {}, /*scene=*/true);
   WriteBundle("res/ui/a.ab.bytes", {{"x", "X"}});
   ASSERT_TRUE(rm_->LoadAsset("scenes/s", Names{}));
   ASSERT_TRUE(rm_->LoadAsset("ui/a", Names{}));

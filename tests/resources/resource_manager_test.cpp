@@ -3,10 +3,7 @@
 #include "resources/resource_manager.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,76 +19,23 @@
 #include "platform/engine/log.h"
 #include "platform/engine/text_resources.h"
 #include "platform/lua/luart.h"
+#include "resource_manager_support.h"
 #include "resources/resource_manager_lua.h"
-#include "resources/util.h"
 
-namespace fs = std::filesystem;
 using AppFramework::AppConst;
 using AppFramework::ResourceManager;
-using AppFramework::Util;
 using engine::AssetBundle;
 using engine::LogLevel;
 
 namespace {
 
-using Texts = std::vector<std::pair<std::string, std::string>>;
-using Declared = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-std::string TempRoot() {
-  std::string pattern = (fs::temp_directory_path() / "gh-resmgr-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-class ResourceManagerTest : public ::testing::Test {
+class ResourceManagerTest : public resources_test::ResourceManagerFixture {
  protected:
-  ~ResourceManagerTest() override {
-    AssetBundle::UnloadAllAssetBundles(true);
-    AssetBundle::DestroyOrphanedAssets();
-    engine::TextResources::Clear();
-    AppConst::ResetToDefaults();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  // A bundle of text assets, written to the data folder under `stored` (its bundle path
-  // unless given).
-  std::vector<uint8_t> Bundle(const std::string& path, const Texts& texts, bool scene = false) {
-    engine::AssetBundleWriter w(path);
-    w.SetStreamedSceneBundle(scene);
-    for (const auto& [name, text] : texts) w.AddText(name, text);
-    return w.Build();
-  }
-  void WriteBundle(const std::string& path, const Texts& texts, std::string stored = {}, bool scene = false) {
-    WriteFile(stored.empty() ? path : stored, Bundle(path, texts, scene));
-  }
-  void WriteFile(const std::string& stored, const std::vector<uint8_t>& bytes) {
-    const fs::path file = Util::DataPath() + stored;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-  }
-  void SetManifest(const Declared& declared) {
-    manifest_ = std::make_unique<engine::AssetBundleManifest>("AssetBundleManifest",
-                                                              engine::AssetBundleManifest::Resolve(declared));
-    rm_->assetBundleManifest = manifest_.get();
-  }
-  int Count(const std::string& stored) const {
-    const auto* record = rm_->FindLoadedBundle(stored);
-    return record ? record->refCount : -1;  // -1: no record
-  }
   static std::vector<std::string> Names(const std::vector<engine::Asset*>& assets) {
     std::vector<std::string> out;
     for (engine::Asset* a : assets) out.push_back(a ? a->name() : "<null>");
     return out;
   }
-
-  std::string root_ = TempRoot();
-  engine::Device::Scope device_{engine::Device::MakeAndroidPhone(root_)};
-  engine::LogCapture log_;
-  engine::Engine engine_;
-  ResourceManager* rm_ = engine_.CreateGameObject("GameManager")->AddComponent<ResourceManager>();
-  std::unique_ptr<engine::AssetBundleManifest> manifest_;
 };
 
 // ---- the name rule

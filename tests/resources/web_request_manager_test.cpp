@@ -3,35 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "http_server_support.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/web_request.h"
 #include "platform/lua/luart.h"
 #include "resources/web_request_manager_lua.h"
+#include "support/http_server.h"
 
 using AppFramework::WebRequestManager;
 using AppFramework::WWWManager;
-using resources_test::HttpAnswer;
-using resources_test::HttpExchange;
-using resources_test::HttpServer;
+using test_support::HttpReply;
+using test_support::HttpRequestSeen;
+using test_support::HttpServer;
+using test_support::PatternBody;
 
 namespace {
 
-std::string BigBody() {
-  std::string body(3u << 20, '\0');
-  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919u) >> 5);
-  return body;
-}
+std::string BigBody() { return PatternBody(3u << 20); }
 
-HttpAnswer Route(HttpServer* server, const HttpExchange& request) {
+HttpReply Route(HttpServer* server, const HttpRequestSeen& request) {
   const std::string& path = request.target;
   if (path == "/hello") return {200, "OK", {{"X-Test", "yes"}}, "hello", false};
   if (path == "/missing") return {404, "Not Found", {}, "no such page", false};
@@ -75,16 +70,10 @@ class WebRequestManagerTest : public ::testing::Test {
     lua_.DoString(kRecorder);
   }
 
-  // Steps frames until `done` holds; false when it still does not after a generous wall-clock
-  // bound (a safety net against hanging, not a measurement).
+  // Steps 1/60 s frames until `done` holds; false when it still does not after a generous
+  // wall-clock bound.
   bool StepUntil(const std::function<bool()>& done) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      engine_.Step(1.0f / 60.0f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_support::StepUntil([this] { engine_.Step(1.0f / 60.0f); }, done);
   }
   int Answers() { return static_cast<int>(*lua_.DoString("return #answers").at(0).AsNumber()); }
   bool WaitForAnswers(int n) {
@@ -101,7 +90,7 @@ class WebRequestManagerTest : public ::testing::Test {
   engine::GameObject* host_ = engine_.CreateGameObject("GameManager");
   WebRequestManager* manager_ = host_->AddComponent<WebRequestManager>();
   luart::LuaState lua_;
-  HttpServer server_{[this](const HttpExchange& r) { return Route(&server_, r); }};
+  HttpServer server_{[this](const HttpRequestSeen& r) { return Route(&server_, r); }};
 };
 
 struct OutcomeCase {
@@ -185,7 +174,7 @@ TEST_F(WebRequestManagerTest, ScriptBuildsMethodHeadersAndBody) {
   std::sort(texts.begin(), texts.end());
   EXPECT_EQ(texts, std::vector<std::string>({std::string("POST:x=1"), std::string("PUT:a\0b", 7)}));
   bool saw_header = false;
-  for (const HttpExchange& e : server_.Seen())
+  for (const HttpRequestSeen& e : server_.Seen())
     saw_header |= e.method == "PUT" && e.head.find("\r\nx-custom: value 1") != std::string::npos;
   EXPECT_TRUE(saw_header);
   // Misuse raises the engine's message as a Lua error.

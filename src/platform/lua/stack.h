@@ -154,6 +154,18 @@ struct ValueStack {
   }
 };
 
+// A handle H that references a Lua value of type kLuaType (LuaFunction, LuaTable): the value
+// or nil fits; nil reads an empty handle; an empty handle pushes nil.
+template <class H, int kLuaType>
+struct HandleStack {
+  static bool Is(lua_State* L, int index) {
+    int t = lua_type(L, index);
+    return t == kLuaType || t == LUA_TNIL;
+  }
+  static H Get(lua_State* L, int index) { return lua_type(L, index) == kLuaType ? H(L, index) : H(); }
+  static void Push(lua_State* L, const H& v) { v.PushTo(L); }
+};
+
 template <class T>
 void PushShared(lua_State* L, const std::shared_ptr<T>& p) {
   static_assert(!kIsEngineObject<T>, "engine objects are pushed as pointers or handles");
@@ -359,29 +371,13 @@ struct Stack<std::vector<uint8_t>> {
 };
 
 template <>
-struct Stack<LuaFunction> {
+struct Stack<LuaFunction> : detail::HandleStack<LuaFunction, LUA_TFUNCTION> {
   static const char* Name() { return "function"; }
-  static bool Is(lua_State* L, int index) {
-    int t = lua_type(L, index);
-    return t == LUA_TFUNCTION || t == LUA_TNIL;
-  }
-  static LuaFunction Get(lua_State* L, int index) {
-    return lua_type(L, index) == LUA_TFUNCTION ? LuaFunction(L, index) : LuaFunction();
-  }
-  static void Push(lua_State* L, const LuaFunction& v) { v.PushTo(L); }
 };
 
 template <>
-struct Stack<LuaTable> {
+struct Stack<LuaTable> : detail::HandleStack<LuaTable, LUA_TTABLE> {
   static const char* Name() { return "table"; }
-  static bool Is(lua_State* L, int index) {
-    int t = lua_type(L, index);
-    return t == LUA_TTABLE || t == LUA_TNIL;
-  }
-  static LuaTable Get(lua_State* L, int index) {
-    return lua_type(L, index) == LUA_TTABLE ? LuaTable(L, index) : LuaTable();
-  }
-  static void Push(lua_State* L, const LuaTable& v) { v.PushTo(L); }
 };
 
 template <>

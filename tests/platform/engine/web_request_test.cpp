@@ -1,218 +1,32 @@
 #include "platform/engine/web_request.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <set>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/package_archive.h"
+#include "support/http_server.h"
 
 namespace fs = std::filesystem;
 using engine::WebRequest;
 using engine::WebRequestResult;
+using test_support::HttpReply;
+using test_support::HttpRequestSeen;
+using test_support::HttpServer;
+using test_support::PatternBody;
 
 namespace {
 
-// ---- a small threaded HTTP/1.1 server on 127.0.0.1 for the tests
-
-struct HttpRequestSeen {
-  std::string method;
-  std::string target;
-  std::map<std::string, std::string> headers;  // names lower-cased
-  std::string body;
-};
-
-struct HttpReply {
-  int status = 200;
-  std::string reason = "OK";
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  bool never_answer = false;  // hold the connection open without a byte until the server stops
-};
-
-class TestHttpServer {
- public:
-  using Handler = std::function<HttpReply(const HttpRequestSeen&)>;
-
-  explicit TestHttpServer(Handler handler) : handler_(std::move(handler)) {
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listen_fd_, 16) != 0)
-      throw std::runtime_error("test server: cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
-  }
-
-  ~TestHttpServer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    cv_.notify_all();
-    ::shutdown(listen_fd_, SHUT_RDWR);
-    ::close(listen_fd_);
-    acceptor_.join();
-    for (auto& t : workers_) t.join();
-  }
-
-  int port() const { return port_; }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-  std::vector<HttpRequestSeen> Seen() const {
-    std::lock_guard lock(mutex_);
-    return seen_;
-  }
-
-  // Lets handlers wait, on the server's threads, for something the test or another
-  // handler signals (for example: answer A only after B has been answered).
-  void Signal(const std::string& name) {
-    {
-      std::lock_guard lock(mutex_);
-      signals_.insert(name);
-    }
-    cv_.notify_all();
-  }
-  void WaitFor(const std::string& name) {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return stopping_ || signals_.count(name) > 0; });
-  }
-
- private:
-  void AcceptLoop() {
-    for (;;) {
-      int fd = ::accept(listen_fd_, nullptr, nullptr);
-      if (fd < 0) return;
-      std::lock_guard lock(mutex_);
-      if (stopping_) {
-        ::close(fd);
-        return;
-      }
-      workers_.emplace_back([this, fd] { Serve(fd); });
-    }
-  }
-
-  static bool ReadRequest(int fd, HttpRequestSeen& out) {
-    std::string data;
-    char buf[16384];
-    size_t header_end;
-    while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) return false;
-      data.append(buf, static_cast<size_t>(n));
-    }
-    std::istringstream head(data.substr(0, header_end));
-    std::string line;
-    std::getline(head, line);
-    std::istringstream request_line(line);
-    request_line >> out.method >> out.target;
-    while (std::getline(head, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      auto colon = line.find(':');
-      if (colon == std::string::npos) continue;
-      std::string name = line.substr(0, colon);
-      for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      std::string value = line.substr(colon + 1);
-      value.erase(0, value.find_first_not_of(' '));
-      out.headers[name] = value;
-    }
-    size_t length = 0;
-    if (auto it = out.headers.find("content-length"); it != out.headers.end())
-      length = std::stoul(it->second);
-    out.body = data.substr(header_end + 4);
-    while (out.body.size() < length) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) return false;
-      out.body.append(buf, static_cast<size_t>(n));
-    }
-    return true;
-  }
-
-  static void SendAll(int fd, const std::string& data) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-      ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      sent += static_cast<size_t>(n);
-    }
-  }
-
-  void Serve(int fd) {
-    HttpRequestSeen request;
-    if (ReadRequest(fd, request)) {
-      {
-        std::lock_guard lock(mutex_);
-        seen_.push_back(request);
-      }
-      HttpReply reply = handler_(request);
-      if (reply.never_answer) {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return stopping_; });
-      } else {
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
-        for (auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        if (request.method != "HEAD") out += reply.body;
-        SendAll(fd, out);
-      }
-    }
-    ::shutdown(fd, SHUT_WR);
-    ::close(fd);
-  }
-
-  Handler handler_;
-  int listen_fd_ = -1;
-  int port_ = 0;
-  std::thread acceptor_;
-  mutable std::mutex mutex_;
-  std::condition_variable cv_;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
-  std::vector<HttpRequestSeen> seen_;
-  std::set<std::string> signals_;
-};
-
 // ---- test helpers
-
-// A port on loopback that nothing listens on.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 struct ZipEntry {
   std::string name;
@@ -238,19 +52,15 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string BigBody() {
-  std::string body(8u << 20, '\0');
-  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919u) >> 3);
-  return body;
-}
+std::string BigBody() { return PatternBody(8u << 20); }
 
-HttpReply Route(TestHttpServer* server, const HttpRequestSeen& request) {
+HttpReply Route(HttpServer* server, const HttpRequestSeen& request) {
   const std::string& path = request.target;
   if (path == "/hello") return {200, "OK", {{"X-Test", "yes"}, {"Set-Cookie", "a=1"}, {"set-cookie", "b=2"}}, "hello"};
   if (path == "/missing") return {404, "Not Found", {}, "no such page"};
   if (path == "/never") {
     HttpReply reply;
-    reply.never_answer = true;
+    reply.hold = true;
     return reply;
   }
   if (path == "/to-file") return {302, "Found", {{"Location", "file:///etc/hostname"}}, ""};
@@ -287,16 +97,10 @@ class WebRequestTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  // Steps frames until `done` holds; false when it still does not hold after a generous
-  // wall-clock bound (a safety net against hanging, not a measurement).
+  // Steps 1/60 s frames until `done` holds; false when it still does not after a generous
+  // wall-clock bound.
   bool StepUntil(const std::function<bool()>& done) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      engine_.Step(1.0f / 60.0f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_support::StepUntil([this] { engine_.Step(1.0f / 60.0f); }, done);
   }
   // Sends and steps until the operation is done.
   std::shared_ptr<WebRequest> Run(std::shared_ptr<WebRequest> request) {
@@ -308,7 +112,7 @@ class WebRequestTest : public ::testing::Test {
   }
 
   engine::Engine engine_;
-  TestHttpServer server_{[this](const HttpRequestSeen& r) { return Route(&server_, r); }};
+  HttpServer server_{[this](const HttpRequestSeen& r) { return Route(&server_, r); }};
   fs::path folder_;
 };
 
@@ -337,7 +141,7 @@ TEST_F(WebRequestTest, StatusFromFourHundredIsAProtocolErrorThatKeepsTheBody) {
 
 struct FailureCase {
   const char* name;
-  std::function<std::string(const TestHttpServer&)> url;
+  std::function<std::string(const HttpServer&)> url;
   int timeout;
   const char* error;
 };
@@ -358,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WebRequestFailure,
     ::testing::Values(
         FailureCase{"Refused",
-                    [](const TestHttpServer&) { return "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"; },
+                    [](const HttpServer&) { return "http://127.0.0.1:" + std::to_string(HttpServer::ClosedPort()) + "/"; },
                     0, "Cannot connect to destination host"},
-        FailureCase{"Timeout", [](const TestHttpServer& s) { return s.Url("/never"); }, 1, "Request timeout"},
+        FailureCase{"Timeout", [](const HttpServer& s) { return s.Url("/never"); }, 1, "Request timeout"},
         // A server must not make the client read a local file.
-        FailureCase{"RedirectToFile", [](const TestHttpServer& s) { return s.Url("/to-file"); }, 0,
+        FailureCase{"RedirectToFile", [](const HttpServer& s) { return s.Url("/to-file"); }, 0,
                     "Unsupported Protocol"},
-        FailureCase{"OtherScheme", [](const TestHttpServer&) { return std::string("ftp://127.0.0.1/x"); }, 0,
+        FailureCase{"OtherScheme", [](const HttpServer&) { return std::string("ftp://127.0.0.1/x"); }, 0,
                     "Unsupported Protocol"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,4 +1,4 @@
-#include "http_server_support.h"
+#include "support/http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 
-namespace resources_test {
+namespace test_support {
 namespace {
 
 std::string Lower(std::string s) {
@@ -16,8 +18,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Reads one request (head and a Content-Length body); false when the peer went away.
-bool ReadRequest(int fd, HttpExchange& out) {
+// Reads one request (head and a Content-Length body); false when the peer went away first.
+bool ReadRequest(int fd, HttpRequestSeen& out) {
   std::string data;
   char buf[16384];
   size_t head_end;
@@ -26,16 +28,29 @@ bool ReadRequest(int fd, HttpExchange& out) {
     if (n <= 0) return false;
     data.append(buf, static_cast<size_t>(n));
   }
-  size_t line_end = data.find("\r\n");
-  std::string request_line = data.substr(0, line_end);
+  const std::string head = data.substr(0, head_end);
+  out.head = Lower(head);
+
+  size_t line_end = head.find("\r\n");
+  const std::string request_line = head.substr(0, line_end);
   size_t sp1 = request_line.find(' ');
   size_t sp2 = request_line.find(' ', sp1 + 1);
   out.method = request_line.substr(0, sp1);
-  out.target = request_line.substr(sp1 + 1, sp2 - sp1 - 1);
+  out.target = sp1 == std::string::npos ? "" : request_line.substr(sp1 + 1, sp2 - sp1 - 1);
+
+  while (line_end != std::string::npos) {
+    size_t start = line_end + 2;
+    line_end = head.find("\r\n", start);
+    const std::string line = head.substr(start, line_end == std::string::npos ? std::string::npos : line_end - start);
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    out.headers[Lower(line.substr(0, colon))] = value;
+  }
+
   size_t length = 0;
-  out.head = Lower(data.substr(0, head_end));
-  if (size_t at = out.head.find("\r\ncontent-length:"); at != std::string::npos)
-    length = std::stoul(out.head.substr(at + 17));
+  if (auto it = out.headers.find("content-length"); it != out.headers.end()) length = std::stoul(it->second);
   out.body = data.substr(head_end + 4);
   while (out.body.size() < length) {
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -69,8 +84,10 @@ HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
   int one = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr = Loopback(0);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0)
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 16) != 0) {
+    ::close(listen_fd_);
     throw std::runtime_error("test server: cannot listen on loopback");
+  }
   socklen_t len = sizeof addr;
   ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
   port_ = ntohs(addr.sin_port);
@@ -93,7 +110,7 @@ std::string HttpServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<HttpExchange> HttpServer::Seen() const {
+std::vector<HttpRequestSeen> HttpServer::Seen() const {
   std::lock_guard lock(mutex_);
   return seen_;
 }
@@ -135,21 +152,21 @@ void HttpServer::AcceptLoop() {
 }
 
 void HttpServer::Serve(int fd) {
-  HttpExchange exchange;
-  if (ReadRequest(fd, exchange)) {
+  HttpRequestSeen request;
+  if (ReadRequest(fd, request)) {
     {
       std::lock_guard lock(mutex_);
-      seen_.push_back(exchange);
+      seen_.push_back(request);
     }
-    HttpAnswer answer = handler_(exchange);
-    if (answer.hold) {
+    HttpReply reply = handler_(request);
+    if (reply.hold) {
       std::unique_lock lock(mutex_);
       cv_.wait(lock, [&] { return stopping_; });
     } else {
-      std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
-      for (const auto& [name, value] : answer.headers) out += name + ": " + value + "\r\n";
-      out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
-      if (exchange.method != "HEAD") out += answer.body;
+      std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
+      for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
+      out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+      if (request.method != "HEAD") out += reply.body;
       SendAll(fd, out);
     }
   }
@@ -157,4 +174,20 @@ void HttpServer::Serve(int fd) {
   ::close(fd);
 }
 
-}  // namespace resources_test
+bool StepUntil(const std::function<void()>& step, const std::function<bool()>& done) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+std::string PatternBody(std::size_t size) {
+  std::string body(size, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919u) >> 3);
+  return body;
+}
+
+}  // namespace test_support
