@@ -74,13 +74,13 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
 // Builds a package of one Lua script; `config` replaces the packaged config.json when given.
 std::string BuildPackage(const std::string& name, const std::optional<std::string>& config) {
   namespace tools = AppFramework::tools;
-  tools::PackageSpec spec;
-  spec.config = {{"main_version", 3}};
+  tools::PackageSpec pkg;
+  pkg.config = {{"main_version", 3}};
   const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
-  spec.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
-  if (config) spec.raw_entries.push_back({"assets/config.json", tools::Bytes(config->begin(), config->end())});
+  pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
+  if (config) pkg.raw_entries.push_back({"assets/config.json", tools::Bytes(config->begin(), config->end())});
   std::string path = ::testing::TempDir() + "/" + name + ".apk";
-  tools::BuildPackage(spec, path);
+  tools::BuildPackage(pkg, path);
   return path;
 }
 

@@ -67,15 +67,15 @@ std::map<std::string, std::string> Tree(const fs::path& folder, const std::vecto
 }
 
 PackageSpec MakeSpec(int main_version, int count) {
-  PackageSpec spec;
-  spec.config = {{"main_version", main_version}};
-  spec.files.push_back({"lua/Main.lua.bytes", ToBytes(kMainScript)});
+  PackageSpec pkg;
+  pkg.config = {{"main_version", main_version}};
+  pkg.files.push_back({"lua/Main.lua.bytes", ToBytes(kMainScript)});
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "data/f%03d.txt", i);
-    spec.files.push_back({name, ToBytes(std::string("content of ") + name)});
+    pkg.files.push_back({name, ToBytes(std::string("content of ") + name)});
   }
-  return spec;
+  return pkg;
 }
 
 nlohmann::json BootScene() {
@@ -160,8 +160,8 @@ void BootTest::TearDown() {
   engine::TextResources::Clear();
 }
 
-PackageContents BootTest::Install(const PackageSpec& spec) {
-  PackageContents contents = AppFramework::tools::BuildPackage(spec, package_);
+PackageContents BootTest::Install(const PackageSpec& pkg) {
+  PackageContents contents = AppFramework::tools::BuildPackage(pkg, package_);
   const fs::path installed = device_->dataPath();
   if (android()) {
     fs::create_directories(installed.parent_path());

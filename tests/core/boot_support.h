@@ -66,7 +66,7 @@ class BootTest : public ::testing::Test {
   // the packaged-content folder (an entry whose name leaves that folder is written where it
   // points, if that is still below the device root, so hostile packages are laid out as a
   // careless installer would).
-  PackageContents Install(const PackageSpec& spec);
+  PackageContents Install(const PackageSpec& pkg);
 
   // Builds the boot scene (after `edit` changed its description) in the running engine.
   AppFramework::Main* LoadBoot(const std::function<void(nlohmann::json&)>& edit = {});

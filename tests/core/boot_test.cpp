@@ -71,9 +71,9 @@ std::string ListLine(const PackageContents& contents, const std::string& path) {
 }
 
 // The game files of a package, as they must land in the data folder under packaged paths.
-std::map<std::string, std::string> Expected(const PackageSpec& spec) {
+std::map<std::string, std::string> Expected(const PackageSpec& pkg) {
   std::map<std::string, std::string> out;
-  for (const GameFile& file : spec.files) out[file.path] = Text(file.bytes);
+  for (const GameFile& file : pkg.files) out[file.path] = Text(file.bytes);
   return out;
 }
 
@@ -105,8 +105,8 @@ class VersionCheck : public BootTable<VersionCase> {};
 
 TEST_P(VersionCheck, UnpacksWhenTheVersionChanged) {
   const VersionCase& c = param();
-  const PackageSpec spec = MakeSpec(c.packaged);
-  const PackageContents contents = Install(spec);
+  const PackageSpec pkg = MakeSpec(c.packaged);
+  const PackageContents contents = Install(pkg);
   if (c.stored) StoreVersion(*c.stored);
   WriteText(DataPath() / "marker.txt", "kept");
   const std::vector<std::string> pending = {ListLine(contents, "data/f001.txt"), ListLine(contents, "lua/Main.lua.bytes")};
@@ -128,7 +128,7 @@ TEST_P(VersionCheck, UnpacksWhenTheVersionChanged) {
   EXPECT_TRUE(MainRan());
   std::map<std::string, std::string> expected;
   if (c.keeps_data_folder) expected["marker.txt"] = "kept";
-  const auto all = Expected(spec);
+  const auto all = Expected(pkg);
   if (c.outcome == VersionCase::UnpacksAll) expected.insert(all.begin(), all.end());
   if (c.outcome == VersionCase::UnpacksPending) {
     for (const char* path : {"data/f001.txt", "lua/Main.lua.bytes"}) expected[path] = all.at(path);
@@ -208,25 +208,25 @@ class PackageVariants : public BootTable<VariantCase> {};
 
 TEST_P(PackageVariants, CopiesEveryFileWhereTheScriptsLookForIt) {
   const VariantCase& c = param();
-  PackageSpec spec = MakeSpec(1);
-  spec.md5_names = c.md5_names;
-  spec.xor_mask = c.xor_mask;
-  if (c.origin_unzip) spec.config["OriginUnzip"] = *c.origin_unzip;
+  PackageSpec pkg = MakeSpec(1);
+  pkg.md5_names = c.md5_names;
+  pkg.xor_mask = c.xor_mask;
+  if (c.origin_unzip) pkg.config["OriginUnzip"] = *c.origin_unzip;
   if (c.usexor_switch) {
-    std::string map = AppFramework::tools::BuildPackageContents(spec).name_map;
+    std::string map = AppFramework::tools::BuildPackageContents(pkg).name_map;
     const std::string built = std::string(c.xor_mask ? "True" : "False") + "|usexor";
     map.replace(map.find(built), built.size(), std::string(c.usexor_switch) + "|usexor");
-    spec.name_map_text = map;
+    pkg.name_map_text = map;
   }
   if (c.builtin_list) {
-    const PackageContents plain = AppFramework::tools::BuildPackageContents(spec);
+    const PackageContents plain = AppFramework::tools::BuildPackageContents(pkg);
     const auto packed = std::find_if(plain.entries.begin(), plain.entries.end(),
                                      [](const auto& e) { return e.name == "assets/files.txt.zip.bytes"; });
     ASSERT_NE(packed, plain.entries.end());
     engine::TextResources::Register("files.txt.zip", Text(packed->bytes));
-    spec.drop_entries.insert(packed->name);
+    pkg.drop_entries.insert(packed->name);
   }
-  Install(spec);
+  Install(pkg);
   auto* probe = engine().CreateGameObject("Probe")->AddComponent<SlotProbe>();
   probe->main = LoadBoot();
   RunBoot();
@@ -235,7 +235,7 @@ TEST_P(PackageVariants, CopiesEveryFileWhereTheScriptsLookForIt) {
   EXPECT_EQ(probe->saw_use_xor, c.use_xor);
   EXPECT_EQ(Main::OriginUnzip, c.origin_unzip.value_or(true));
   std::map<std::string, std::string> expected;
-  for (const auto& [path, content] : Expected(spec)) expected[c.files_under_stored_names ? StoredName(path) : path] = content;
+  for (const auto& [path, content] : Expected(pkg)) expected[c.files_under_stored_names ? StoredName(path) : path] = content;
   EXPECT_EQ(GameFiles(), expected);
   EXPECT_TRUE(MainRan()) << "the script locator finds \"Main\" where it was copied";
   ASSERT_EQ(AppConst::path2md5_Map != nullptr, c.publishes_maps);
@@ -245,7 +245,7 @@ TEST_P(PackageVariants, CopiesEveryFileWhereTheScriptsLookForIt) {
     EXPECT_EQ(AppConst::path2md5_Map, Main::path2md5_Map) << "the map read by the unpack is the one published";
   }
   EXPECT_EQ(fs::exists(DataPath() / "files.txt"), true);
-  EXPECT_EQ(ReadText(DataPath() / "files.txt"), AppFramework::tools::BuildPackageContents(spec).file_list);
+  EXPECT_EQ(ReadText(DataPath() / "files.txt"), AppFramework::tools::BuildPackageContents(pkg).file_list);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,8 +332,8 @@ TEST_P(BootOnBoth, TheLoadingBarShowsTheShareCopied) {
 }
 
 TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
-  const PackageSpec spec = MakeSpec(1, 120);
-  const PackageContents contents = Install(spec);
+  const PackageSpec pkg = MakeSpec(1, 120);
+  const PackageContents contents = Install(pkg);
   Main* main = LoadBoot();
   while (main->pendingFiles().empty() || main->pendingFiles().size() == 121) {
     Step();
@@ -346,7 +346,7 @@ TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
   engine::DestroyImmediate(main->gameObject());
   EXPECT_EQ(Lines(ReadText(DataPath() / "needunzipfile.txt")), remaining);
   // Every entry not kept has been copied whole.
-  const auto all = Expected(spec);
+  const auto all = Expected(pkg);
   const auto files = GameFiles();
   for (const auto& [path, content] : all) {
     if (std::none_of(remaining.begin(), remaining.end(), [&](const std::string& l) { return l.rfind(path + "|", 0) == 0; })) {
@@ -410,27 +410,27 @@ class HostilePackage : public BootTable<HostileCase> {};
 
 TEST_P(HostilePackage, IsRefusedBeforeAnythingIsWritten) {
   const HostileCase& c = param();
-  PackageSpec spec = MakeSpec(1);
-  spec.check_paths = false;
+  PackageSpec pkg = MakeSpec(1);
+  pkg.check_paths = false;
   std::string bait_name;
   if (!c.listed.empty()) {
     std::string listed = c.listed;
     if (listed == "<absolute>") listed = (root_ / "victim.txt").string();
-    spec.file_list_text = AppFramework::tools::BuildPackageContents(spec).file_list + listed + "|1\n";
+    pkg.file_list_text = AppFramework::tools::BuildPackageContents(pkg).file_list + listed + "|1\n";
     bait_name = listed;
   } else {
-    spec.md5_names = true;
-    std::string map = AppFramework::tools::BuildPackageContents(spec).name_map;
+    pkg.md5_names = true;
+    std::string map = AppFramework::tools::BuildPackageContents(pkg).name_map;
     const std::string from = c.map_target.empty() ? StoredName("files.txt.zip.bytes") : StoredName("data/f000.txt");
     bait_name = c.map_target.empty() ? c.list_target : c.map_target;
     map.replace(map.find(from + "|"), from.size(), bait_name);
-    spec.name_map_text = map;
+    pkg.name_map_text = map;
   }
   // A careless unpacker would find the entry's source in the package.
-  if (bait_name[0] != '/' && bait_name.find('\0') == std::string::npos) spec.raw_entries.push_back({"assets/" + bait_name, ToBytes("bait"), true});
+  if (bait_name[0] != '/' && bait_name.find('\0') == std::string::npos) pkg.raw_entries.push_back({"assets/" + bait_name, ToBytes("bait"), true});
   WriteText(root_ / "victim.txt", "untouched");
   fs::create_directories(device().persistentDataPath());
-  Install(spec);
+  Install(pkg);
   auto outside = [&] {
     const std::string data = fs::relative(DataPath(), root_).generic_string();
     const std::string config = fs::relative(ConfigPath(), root_).generic_string();
@@ -482,10 +482,10 @@ class PackagedConfig : public BootTable<ConfigCase> {};
 
 TEST_P(PackagedConfig, IsReadOrRefusedWithOneErrorLine) {
   const ConfigCase& c = param();
-  PackageSpec spec = MakeSpec(1);
-  if (c.text) spec.raw_entries.push_back({"assets/config.json", ToBytes(*c.text), true});
-  else spec.drop_entries.insert("assets/config.json");
-  Install(spec);
+  PackageSpec pkg = MakeSpec(1);
+  if (c.text) pkg.raw_entries.push_back({"assets/config.json", ToBytes(*c.text), true});
+  else pkg.drop_entries.insert("assets/config.json");
+  Install(pkg);
   LoadBoot();
 
   RunBoot();
@@ -542,9 +542,9 @@ class CopyFailure : public BootTable<CopyFailureCase> {};
 
 TEST_P(CopyFailure, FailsTheStartUpAndTheNextStartResumes) {
   const CopyFailureCase& c = param();
-  PackageSpec spec = MakeSpec(4);
-  spec.compress = false;
-  const PackageContents contents = Install(spec);
+  PackageSpec pkg = MakeSpec(4);
+  pkg.compress = false;
+  const PackageContents contents = Install(pkg);
   const std::string broken = "data/f001.txt";
   const std::string content = "content of " + broken;
   // An interrupted unpack of this version, so the data folder is kept.
@@ -590,7 +590,7 @@ TEST_P(CopyFailure, FailsTheStartUpAndTheNextStartResumes) {
 
   // Once the cause is gone, the next start copies what was left and finishes.
   WriteText(DataPath() / "data/f000.txt", "not copied again");
-  if (c.read_error) Install(spec);
+  if (c.read_error) Install(pkg);
   else fs::remove_all(DataPath() / broken);
   Restart();
   LoadBoot();
@@ -608,16 +608,16 @@ INSTANTIATE_TEST_SUITE_P(, CopyFailure,
                          CaseName<CopyFailureCase>);
 
 TEST_P(BootOnBoth, AListedFileMissingFromThePackageIsSkippedWithAWarning) {
-  PackageSpec spec = MakeSpec(1);
-  spec.file_list_text = AppFramework::tools::BuildPackageContents(spec).file_list + "data/missing.txt|0\n";
-  Install(spec);
+  PackageSpec pkg = MakeSpec(1);
+  pkg.file_list_text = AppFramework::tools::BuildPackageContents(pkg).file_list + "data/missing.txt|0\n";
+  Install(pkg);
   LoadBoot();
 
   RunBoot();
 
   ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "data/missing.txt"));
-  EXPECT_EQ(GameFiles(), Expected(spec));
+  EXPECT_EQ(GameFiles(), Expected(pkg));
   EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt"));
   EXPECT_EQ(StoredVersion(), 1);
 }

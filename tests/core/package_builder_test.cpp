@@ -120,11 +120,11 @@ TEST_F(PackageBuilderTest, PlainPackageHoldsConfigPictureListAndFiles) {
 TEST_F(PackageBuilderTest, Md5NamesWithAndWithoutMasking) {
   for (const bool masked : {true, false}) {
     SCOPED_TRACE(masked ? "masked" : "not masked");
-    PackageSpec spec = Load();
-    spec.md5_names = true;
-    spec.xor_mask = masked;
-    spec.list_value = ListValue::Size;
-    const PackageContents contents = BuildPackage(spec, apk());
+    PackageSpec pkg = Load();
+    pkg.md5_names = true;
+    pkg.xor_mask = masked;
+    pkg.list_value = ListValue::Size;
+    const PackageContents contents = BuildPackage(pkg, apk());
     const engine::PackageArchive archive(apk());
 
     // The name map: stored name per packaged path, the packed list and the switch.
@@ -198,9 +198,9 @@ TEST_F(PackageBuilderTest, ConfigValuesTheHostCannotUseAreRefused) {
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    PackageSpec spec;
-    spec.config = nlohmann::json::parse(text);
-    EXPECT_THROW(BuildPackage(spec, apk()), std::runtime_error);
+    PackageSpec pkg;
+    pkg.config = nlohmann::json::parse(text);
+    EXPECT_THROW(BuildPackage(pkg, apk()), std::runtime_error);
   }
   EXPECT_FALSE(fs::exists(apk()));
   Put("config.json", "{\"main_version\": ");
@@ -231,31 +231,31 @@ TEST_F(PackageBuilderTest, GameFoldersThatCannotBePackagedAreRefused) {
 }
 
 TEST_F(PackageBuilderTest, MaskingNeedsTheNameMap) {
-  PackageSpec spec = Load();
-  spec.xor_mask = true;
-  EXPECT_THROW(BuildPackageContents(spec), std::invalid_argument);
+  PackageSpec pkg = Load();
+  pkg.xor_mask = true;
+  EXPECT_THROW(BuildPackageContents(pkg), std::invalid_argument);
 }
 
 TEST_F(PackageBuilderTest, HostilePackagesKeepTheirNamesExactly) {
-  PackageSpec spec = Load();
-  spec.md5_names = true;
-  spec.xor_mask = true;
-  spec.check_paths = false;
-  spec.files.push_back({"../escape.txt", ToBytes("out")});
-  spec.file_list_text = "../escape.txt|1\n/etc/passwd|2\na\\b|3\n";
-  spec.name_map_text = "True|usexor\n" + Util::md5("files.txt.zip.bytes") + "|files.txt.zip.bytes\n../../x|lua/Main.lua.bytes\n";
-  spec.raw_entries.push_back({"assets/../../evil", ToBytes("evil")});
-  spec.raw_entries.push_back({"assets/config.json", ToBytes("{broken")});
-  spec.drop_entries.insert("assets/unzip_bg.jpg");
-  BuildPackage(spec, apk());
+  PackageSpec pkg = Load();
+  pkg.md5_names = true;
+  pkg.xor_mask = true;
+  pkg.check_paths = false;
+  pkg.files.push_back({"../escape.txt", ToBytes("out")});
+  pkg.file_list_text = "../escape.txt|1\n/etc/passwd|2\na\\b|3\n";
+  pkg.name_map_text = "True|usexor\n" + Util::md5("files.txt.zip.bytes") + "|files.txt.zip.bytes\n../../x|lua/Main.lua.bytes\n";
+  pkg.raw_entries.push_back({"assets/../../evil", ToBytes("evil")});
+  pkg.raw_entries.push_back({"assets/config.json", ToBytes("{broken")});
+  pkg.drop_entries.insert("assets/unzip_bg.jpg");
+  BuildPackage(pkg, apk());
   const engine::PackageArchive archive(apk());
 
   EXPECT_EQ(Text(*archive.Read("assets/../../evil")), "evil");
   EXPECT_EQ(Text(Entry(archive, "config.json")), "{broken");
   EXPECT_FALSE(archive.Contains("assets/unzip_bg.jpg"));
-  EXPECT_EQ(Text(Entry(archive, Util::md5(kKey) + ".bytes")), *spec.name_map_text);
+  EXPECT_EQ(Text(Entry(archive, Util::md5(kKey) + ".bytes")), *pkg.name_map_text);
   const std::string list_name = Util::md5("files.txt.zip.bytes");
-  EXPECT_EQ(Decompress(Util::xor_(Entry(archive, list_name), list_name)), *spec.file_list_text);
+  EXPECT_EQ(Decompress(Util::xor_(Entry(archive, list_name), list_name)), *pkg.file_list_text);
   const std::string stored = Util::md5("../escape.txt");
   EXPECT_EQ(Text(Util::xor_(Entry(archive, stored), stored)), "out");
 }
@@ -272,11 +272,11 @@ TEST_F(PackageBuilderTest, CommandLineBuildsTheSamePackage) {
 
   GameFolderOptions options;
   options.main_version = 9;
-  PackageSpec spec = Load(options);
-  spec.md5_names = true;
-  spec.xor_mask = true;
-  spec.list_value = ListValue::Size;
-  BuildPackage(spec, apk());
+  PackageSpec pkg = Load(options);
+  pkg.md5_names = true;
+  pkg.xor_mask = true;
+  pkg.list_value = ListValue::Size;
+  BuildPackage(pkg, apk());
   EXPECT_EQ(ReadFile(out), ReadFile(apk().string()));
 
   EXPECT_EQ(RunCommand(Quote(tool) + " --help >/dev/null").exit_code, 0);

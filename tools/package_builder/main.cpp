@@ -114,14 +114,14 @@ int main(int argc, char** argv) {
   if (xor_mask && !md5_names) return Usage("--xor needs --md5-names: the host reads the masking switch from the name map");
 
   try {
-    PackageSpec spec = LoadGameFolder(folder);
-    spec.md5_names = md5_names;
-    spec.xor_mask = xor_mask;
-    spec.list_value = list_value;
-    spec.compress = !store;
-    const PackageContents contents = BuildPackage(spec, output);
+    PackageSpec pkg = LoadGameFolder(folder);
+    pkg.md5_names = md5_names;
+    pkg.xor_mask = xor_mask;
+    pkg.list_value = list_value;
+    pkg.compress = !store;
+    const PackageContents contents = BuildPackage(pkg, output);
     if (!quiet) {
-      std::printf("package %s: %zu files listed, %zu entries%s%s\n", output.c_str(), spec.files.size(),
+      std::printf("package %s: %zu files listed, %zu entries%s%s\n", output.c_str(), pkg.files.size(),
                   contents.entries.size(), md5_names ? ", md5 names" : "", xor_mask ? ", masked" : "");
     }
     return 0;

@@ -185,8 +185,8 @@ PackageSpec LoadGameFolder(const GameFolderOptions& options) {
   if (!fs::is_directory(folder, ec)) throw std::runtime_error("the game folder " + folder.string() + " is not a folder");
   if (options.pbxor_key.empty()) throw std::invalid_argument("the XOR key is empty");
 
-  PackageSpec spec;
-  spec.pbxor_key = options.pbxor_key;
+  PackageSpec pkg;
+  pkg.pbxor_key = options.pbxor_key;
   const fs::path config_path = folder / kConfigName;
   const auto config_status = fs::symlink_status(config_path, ec);
   if (fs::exists(config_status)) {
@@ -194,16 +194,16 @@ PackageSpec LoadGameFolder(const GameFolderOptions& options) {
       throw std::runtime_error(config_path.string() + ": not a regular file");
     }
     const Bytes text = ReadGameFile(config_path);
-    spec.config = json::parse(text.begin(), text.end(), nullptr, false);
-    if (spec.config.is_discarded()) throw std::runtime_error(config_path.string() + ": not valid JSON");
-    if (!spec.config.is_object()) throw std::runtime_error(config_path.string() + ": not a JSON object");
+    pkg.config = json::parse(text.begin(), text.end(), nullptr, false);
+    if (pkg.config.is_discarded()) throw std::runtime_error(config_path.string() + ": not valid JSON");
+    if (!pkg.config.is_object()) throw std::runtime_error(config_path.string() + ": not a JSON object");
   }
-  if (options.main_version) spec.config["main_version"] = *options.main_version;
-  if (options.unzip_bg) spec.config["unzip_bg"] = *options.unzip_bg;
-  if (options.origin_unzip) spec.config["OriginUnzip"] = *options.origin_unzip;
+  if (options.main_version) pkg.config["main_version"] = *options.main_version;
+  if (options.unzip_bg) pkg.config["unzip_bg"] = *options.unzip_bg;
+  if (options.origin_unzip) pkg.config["OriginUnzip"] = *options.origin_unzip;
 
   std::string picture_name = kDefaultPictureName;
-  if (const auto bg = spec.config.find("unzip_bg"); bg != spec.config.end()) {
+  if (const auto bg = pkg.config.find("unzip_bg"); bg != pkg.config.end()) {
     if (!bg->is_string()) throw std::runtime_error(config_path.string() + ": \"unzip_bg\" must be a string");
     picture_name = bg->get<std::string>();
   }
@@ -211,7 +211,7 @@ PackageSpec LoadGameFolder(const GameFolderOptions& options) {
   if (IsSafeRelativePath(picture_name)) {
     const auto status = fs::symlink_status(folder / picture_name, ec);
     if (fs::is_regular_file(status)) {
-      spec.picture = ReadGameFile(folder / picture_name);
+      pkg.picture = ReadGameFile(folder / picture_name);
       picture_found = true;
     }
   }
@@ -240,70 +240,70 @@ PackageSpec LoadGameFolder(const GameFolderOptions& options) {
     }
     Bytes bytes = ReadGameFile(path);
     if (mapping.pb_mask) bytes = Util::xor_(bytes, options.pbxor_key);
-    spec.files.push_back({mapping.path, std::move(bytes)});
+    pkg.files.push_back({mapping.path, std::move(bytes)});
   }
-  return spec;
+  return pkg;
 }
 
-PackageContents BuildPackageContents(const PackageSpec& spec) {
-  if (spec.pbxor_key.empty()) throw std::invalid_argument("the XOR key is empty");
-  if (spec.xor_mask && !spec.md5_names) {
+PackageContents BuildPackageContents(const PackageSpec& pkg) {
+  if (pkg.pbxor_key.empty()) throw std::invalid_argument("the XOR key is empty");
+  if (pkg.xor_mask && !pkg.md5_names) {
     throw std::invalid_argument("masking (--xor) needs md5 names (--md5-names): the host reads the masking switch from the name map");
   }
-  if (spec.name_map_text && !spec.md5_names) {
+  if (pkg.name_map_text && !pkg.md5_names) {
     throw std::invalid_argument("a hand-made name map needs md5 names: without them the package has no name map");
   }
-  const std::string picture_name = CheckConfig(spec.config);
+  const std::string picture_name = CheckConfig(pkg.config);
 
   PackageContents out;
-  if (spec.md5_names) out.name_map_file = NameMapFileName(spec.pbxor_key);
+  if (pkg.md5_names) out.name_map_file = NameMapFileName(pkg.pbxor_key);
 
   std::vector<const GameFile*> files;
-  files.reserve(spec.files.size());
-  for (const auto& file : spec.files) files.push_back(&file);
+  files.reserve(pkg.files.size());
+  for (const auto& file : pkg.files) files.push_back(&file);
   std::sort(files.begin(), files.end(), [](const GameFile* a, const GameFile* b) { return a->path < b->path; });
   for (size_t i = 0; i < files.size(); ++i) {
     if (i > 0 && files[i]->path == files[i - 1]->path) {
       throw std::runtime_error("the file \"" + files[i]->path + "\" is listed twice");
     }
-    if (spec.check_paths) {
-      const std::string problem = ListedPathProblem(files[i]->path, NameMapFileName(spec.pbxor_key));
+    if (pkg.check_paths) {
+      const std::string problem = ListedPathProblem(files[i]->path, NameMapFileName(pkg.pbxor_key));
       if (!problem.empty()) throw std::runtime_error("the file \"" + files[i]->path + "\" cannot be packaged: " + problem);
     }
   }
 
-  auto stored_name = [&](const std::string& path) { return spec.md5_names ? StoredName(path) : path; };
+  auto stored_name = [&](const std::string& path) { return pkg.md5_names ? StoredName(path) : path; };
   auto mask = [&](Bytes bytes, const std::string& key) {
-    return spec.xor_mask ? Util::xor_(bytes, key) : bytes;
+    return pkg.xor_mask ? Util::xor_(bytes, key) : bytes;
   };
 
   // The file list.
   for (const GameFile* file : files) {
     out.file_list += file->path;
     out.file_list += '|';
-    out.file_list += spec.list_value == ListValue::Md5 ? Util::md5(AsText(file->bytes)) : std::to_string(file->bytes.size());
+    out.file_list += pkg.list_value == ListValue::Md5 ? Util::md5(AsText(file->bytes)) : std::to_string(file->bytes.size());
     out.file_list += '\n';
   }
-  if (spec.file_list_text) out.file_list = *spec.file_list_text;
+  if (pkg.file_list_text) out.file_list = *pkg.file_list_text;
   const std::string list_stored = stored_name(kPackedListName);
   out.stored_names[kPackedListName] = list_stored;
 
   // The name map: the masking switch, the packed list, then the files in list order.
-  if (spec.md5_names) {
-    out.name_map = std::string(spec.xor_mask ? "True" : "False") + "|usexor\n";
+  if (pkg.md5_names) {
+    out.name_map = std::string(pkg.xor_mask ? "True" : "False") + "|usexor\n";
     out.name_map += list_stored + "|" + kPackedListName + "\n";
     for (const GameFile* file : files) out.name_map += StoredName(file->path) + "|" + file->path + "\n";
-    if (spec.name_map_text) out.name_map = *spec.name_map_text;
+    if (pkg.name_map_text) out.name_map = *pkg.name_map_text;
   }
 
   const std::string assets = kAssetsPrefix;
-  const bool deflate = spec.compress;
-  std::string config_text = spec.config.dump(2);
+  const bool deflate = pkg.compress;
+  std::string config_text = pkg.config.dump(2);
   config_text += '\n';
   out.entries.push_back({assets + kConfigName, ToBytes(config_text), deflate});
   // Pictures and the LZMA list are compressed already.
-  out.entries.push_back({assets + picture_name, spec.picture.empty() ? GeneratePicture(picture_name) : spec.picture, false});
-  if (spec.md5_names) out.entries.push_back({assets + out.name_map_file, ToBytes(out.name_map), deflate});
+  out.entries.push_back({assets + picture_name, pkg.picture.empty() ? GeneratePicture(picture_name) : pkg.picture, false});
+  if (pkg.md5_names) out.entries.push_back({assets + out.name_map_file, ToBytes(out.name_map), deflate});
   out.entries.push_back({assets + list_stored, mask(PackList(out.file_list), list_stored), false});
   for (const GameFile* file : files) {
     const std::string stored = stored_name(file->path);
@@ -318,13 +318,13 @@ PackageContents BuildPackageContents(const PackageSpec& spec) {
       throw std::runtime_error("two entries of the package would be named \"" + entry.name + "\"");
     }
   }
-  for (const auto& raw : spec.raw_entries) {
+  for (const auto& raw : pkg.raw_entries) {
     const auto same = std::find_if(out.entries.begin(), out.entries.end(),
                                    [&](const ArchiveEntry& e) { return e.name == raw.name; });
     if (same != out.entries.end()) *same = raw;
     else out.entries.push_back(raw);
   }
-  std::erase_if(out.entries, [&](const ArchiveEntry& e) { return spec.drop_entries.count(e.name) > 0; });
+  std::erase_if(out.entries, [&](const ArchiveEntry& e) { return pkg.drop_entries.count(e.name) > 0; });
   return out;
 }
 
@@ -364,8 +364,8 @@ void WritePackage(const fs::path& output, const PackageContents& contents) {
   if (zip_close(za) != 0) fail("cannot write the package " + output.string());
 }
 
-PackageContents BuildPackage(const PackageSpec& spec, const fs::path& output) {
-  PackageContents contents = BuildPackageContents(spec);
+PackageContents BuildPackage(const PackageSpec& pkg, const fs::path& output) {
+  PackageContents contents = BuildPackageContents(pkg);
   WritePackage(output, contents);
   return contents;
 }

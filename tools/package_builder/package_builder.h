@@ -132,18 +132,18 @@ struct GameFolderOptions {
   std::optional<bool> origin_unzip;
 };
 
-// Reads a game folder (layout above) into a spec with its config, picture and files (and the
+// Reads a game folder (layout above) into a PackageSpec with its config, picture and files (and the
 // key); the other settings keep their defaults and may be changed before building.
 PackageSpec LoadGameFolder(const GameFolderOptions& options);
 
-// Checks the spec and computes every entry. Writes nothing but temporary files.
-PackageContents BuildPackageContents(const PackageSpec& spec);
+// Checks the PackageSpec and computes every entry. Writes nothing but temporary files.
+PackageContents BuildPackageContents(const PackageSpec& pkg);
 
 // Writes the entries as a zip archive at `output` (parent folders created; an existing file
 // is replaced only once the new archive is complete).
 void WritePackage(const std::filesystem::path& output, const PackageContents& contents);
 
 // BuildPackageContents, then WritePackage.
-PackageContents BuildPackage(const PackageSpec& spec, const std::filesystem::path& output);
+PackageContents BuildPackage(const PackageSpec& pkg, const std::filesystem::path& output);
 
 }  // namespace AppFramework::tools
