@@ -1,12 +1,12 @@
 #include "core/game_manager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "core/file_util.h"
 #include "core/lua_manager.h"
 #include "platform/engine/application.h"
+#include "platform/engine/ascii.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/renderer.h"
@@ -49,9 +49,7 @@ engine::Task GameManager::ScreenCaptureTask(std::string fullpath, std::optional<
   co_await engine::EndOfFrame{};
   std::unique_ptr<engine::Texture2D> texture = engine::ScreenCapture::ReadPixels();
   co_await engine::NextFrame{};
-  std::string extension = fs::path(fullpath).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string extension = engine::AsciiLower(fs::path(fullpath).extension().string());
   try {
     std::vector<uint8_t> bytes = extension == ".jpg" ? engine::ScreenCapture::EncodeToJPG(*texture)
                                                      : engine::ScreenCapture::EncodeToPNG(*texture);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/app_const.h"
+#include "platform/engine/ascii.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/text_resources.h"
@@ -24,14 +25,6 @@ namespace {
 
 using engine::AssetBundle;
 using engine::Log;
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -141,7 +134,7 @@ std::optional<std::string> ResourceManager::GetRealAssetPath(std::string_view pa
       path.substr(4) == AppConst::Dependence_file) {
     return ToStoredName(AppConst::Dependence_file);
   }
-  std::string p = LowerAscii(path);
+  std::string p = engine::AsciiLower(path);
   if (!EndsWith(p, AppConst::ExtName)) p += AppConst::ExtName;
   if (p.find('/') != std::string::npos) return ToStoredName(p);
   if (const engine::AssetBundleManifest* manifest = assetBundleManifest.get()) {
@@ -316,7 +309,7 @@ std::optional<ResourceManager::AssetList> ResourceManager::LoadAsset(std::string
   AssetList out;
   if (!names.empty()) {
     out.reserve(names.size());
-    for (const std::string& name : names) out.push_back(bundle->LoadAsset(LowerAscii(name)));
+    for (const std::string& name : names) out.push_back(bundle->LoadAsset(engine::AsciiLower(name)));
   } else if (!bundle->isStreamedSceneAssetBundle()) {
     out = bundle->LoadAllAssets();
   }

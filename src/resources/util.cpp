@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/app_const.h"
+#include "platform/engine/ascii.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -25,11 +26,7 @@ using engine::Device;
 using engine::RuntimePlatform;
 
 // The application name in lower case (ASCII letters only; other bytes stay as they are).
-std::string LowerAppName() {
-  std::string n = AppConst::AppName;
-  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return n;
-}
+std::string LowerAppName() { return engine::AsciiLower(AppConst::AppName); }
 
 // The folder rule shared by DataPath, TempPath, DownLoadPath and ConfigPath. The mobile test
 // comes first: a phone never goes by its platform identity.

@@ -8,19 +8,12 @@
 
 #include "core/app_const.h"
 #include "core/file_util.h"
+#include "platform/engine/ascii.h"
 #include "platform/engine/text_resources.h"
 #include "resources/util.h"
 
 namespace AppFramework {
 namespace {
-
-std::string AsciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // A stored name from the package's name map must stay inside the data folder.
 bool IsConfinedRelativePath(std::string_view path) {
@@ -73,7 +66,7 @@ LuaByteBuffer Util::LoadPbString(std::string_view name) {
     return LuaByteBuffer(ReadFileBytes(path));
   }
   Bytes masked;
-  if (const auto path = SearchPbFilePath(AsciiLower(name) + ".bytes")) {
+  if (const auto path = SearchPbFilePath(engine::AsciiLower(name) + ".bytes")) {
     masked = ReadFileBytes(*path);
   } else {
     const std::string resource = AppConst::PbPath + "/" + std::string(name);

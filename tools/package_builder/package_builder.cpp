@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 
 #include "core/file_util.h"
 #include "core/safe_path.h"
+#include "platform/engine/ascii.h"
 #include "platform/engine/image_codec.h"
 #include "resources/util.h"
 
@@ -67,10 +67,6 @@ bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -87,7 +83,7 @@ Mapping MapFolderPath(const std::string& relative) {
     const size_t slash = rest.rfind('/');
     const size_t dot = rest.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) rest.resize(dot);
-    return {"pb/" + Lower(rest) + ".bytes", true};
+    return {"pb/" + engine::AsciiLower(rest) + ".bytes", true};
   }
   return {relative, false};
 }
@@ -152,7 +148,7 @@ Bytes GeneratePicture(const std::string& name) {
       p[3] = 255;
     }
   }
-  return EndsWith(Lower(name), ".png") ? engine::EncodePng(image) : engine::EncodeJpeg(image, 85);
+  return EndsWith(engine::AsciiLower(name), ".png") ? engine::EncodePng(image) : engine::EncodeJpeg(image, 85);
 }
 
 // The file list compressed the way the host decompresses it.

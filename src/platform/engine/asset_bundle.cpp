@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/engine/ascii.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/time.h"
@@ -47,16 +48,6 @@ struct BundleState {
 BundleState& State() {
   static BundleState state;
   return state;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
 }
 
 int64_t CurrentFrame() { return Engine::Current() ? Time::frameCount() : -1; }
@@ -373,7 +364,7 @@ bool AssetBundle::Contains(std::string_view name) const { return Find(name, std:
 
 std::optional<size_t> AssetBundle::Find(std::string_view name, std::optional<AssetKind> kind) const {
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if ((!kind || entries_[i].kind == *kind) && EqualsIgnoreCase(entries_[i].name, name)) return i;
+    if ((!kind || entries_[i].kind == *kind) && EqualsIgnoreAsciiCase(entries_[i].name, name)) return i;
   }
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/ascii.h"
 #include "platform/engine/asset_bundle.h"
 
 namespace engine {
@@ -118,12 +119,6 @@ void WriteFileAtomically(const std::filesystem::path& path, const std::vector<ui
   }
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), AsciiLower);
-  return s;
-}
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -181,7 +176,7 @@ void AssetBundleWriter::AddTexture(std::string name, std::vector<uint8_t> encode
   auto image = DecodeImage(encoded, &why);
   if (!image) throw std::invalid_argument("bundle '" + name_ + "': texture '" + name + "': " + why);
   const char* ext = DetectImageFormat(encoded) == ImageFormat::Png ? ".png" : ".jpg";
-  texture_sizes_[Lower(name)] = {image->width, image->height};
+  texture_sizes_[AsciiLower(name)] = {image->width, image->height};
   Add(std::move(name), AssetKind::Texture, ext, std::string(encoded.begin(), encoded.end()));
 }
 
@@ -204,7 +199,7 @@ void AssetBundleWriter::AddSprite(std::string name, std::string texture, SpriteR
 }
 
 void AssetBundleWriter::AddSprite(std::string name, std::string texture) {
-  auto it = texture_sizes_.find(Lower(texture));
+  auto it = texture_sizes_.find(AsciiLower(texture));
   if (it == texture_sizes_.end()) {
     throw std::invalid_argument("bundle '" + name_ + "': sprite '" + name + "': no texture '" + texture +
                                 "' added before it");
@@ -255,7 +250,7 @@ void AssetBundleWriter::Check() const {
   // References resolve as the loader resolves them: the name without regard to ASCII case.
   auto has = [&](const std::string& n, AssetKind kind) {
     return std::any_of(items_.begin(), items_.end(),
-                       [&](const Item& i) { return i.kind == AssetKindName(kind) && Lower(i.name) == Lower(n); });
+                       [&](const Item& i) { return i.kind == AssetKindName(kind) && EqualsIgnoreAsciiCase(i.name, n); });
   };
   for (const auto& item : items_) {
     if (!item.checked) continue;
@@ -265,7 +260,7 @@ void AssetBundleWriter::Check() const {
     if (item.kind == AssetKindName(AssetKind::Sprite)) {
       json j = json::parse(item.payload);
       const std::string texture = j["texture"].get<std::string>();
-      auto size = texture_sizes_.find(Lower(texture));
+      auto size = texture_sizes_.find(AsciiLower(texture));
       if (!has(texture, AssetKind::Texture) || size == texture_sizes_.end()) fail("no texture '" + texture + "'");
       const auto& r = j["rect"];
       const float x = r[0], y = r[1], w = r[2], h = r[3];
@@ -316,7 +311,7 @@ namespace {
 enum class FileRole { Text, Texture, Atlas, Material, Template, Deps, Skip };
 
 FileRole RoleOf(const std::string& file_name) {
-  const std::string lower = Lower(file_name);
+  const std::string lower = AsciiLower(file_name);
   if (lower.starts_with(".")) return FileRole::Skip;  // hidden files (.DS_Store, editor files)
   if (lower == "deps.txt") return FileRole::Deps;
   if (EndsWith(lower, ".atlas.json")) return FileRole::Atlas;
@@ -378,7 +373,7 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
   std::error_code ec;
   if (!fs::is_directory(options.input, ec)) throw std::runtime_error("no input folder " + options.input.string());
   if (options.extension.empty()) throw std::runtime_error("the bundle extension is empty");
-  const std::string ext = Lower(options.extension);
+  const std::string ext = AsciiLower(options.extension);
 
   // Bundle folder (relative) -> its files, in name order.
   std::map<fs::path, std::vector<fs::path>> folders;
@@ -401,7 +396,7 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
   if (ec) throw std::runtime_error("cannot list " + options.input.string() + ": " + ec.message());
 
   auto bundle_name_of = [&](std::string name) {
-    name = Lower(std::move(name));
+    name = AsciiLower(std::move(name));
     if (!EndsWith(name, ext)) name += ext;
     CheckBundleName(name);
     return name;
@@ -454,7 +449,7 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
         continue;
       }
       const std::string asset = AssetNameOf(file_name);
-      if (!names.insert(Lower(asset)).second) {
+      if (!names.insert(AsciiLower(asset)).second) {
         throw std::runtime_error(file.string() + ": another file of the bundle makes the asset '" + asset + "'");
       }
       try {
