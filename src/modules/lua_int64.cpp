@@ -54,6 +54,15 @@ IntStatus readDecimal(const char* s, size_t len, bool isSigned, uint64_t& out) {
   return IntStatus::Ok;
 }
 
+
+// Integers beyond 2^53 arrive as decimal strings, which a Lua number could not hold exactly.
+template <class I>
+void pushDecimal(lua_State* L, I value) {
+  char text[24];
+  auto [ptr, ec] = std::to_chars(text, text + sizeof text, value);
+  (void)ec;
+  lua_pushlstring(L, text, static_cast<size_t>(ptr - text));
+}
 }  // namespace
 
 IntStatus readInteger(lua_State* L, int idx, bool isSigned, int bits, uint64_t& out) {
@@ -95,10 +104,7 @@ void pushInt64(lua_State* L, int64_t value) {
     lua_pushnumber(L, static_cast<double>(value));
     return;
   }
-  char text[24];
-  auto [ptr, ec] = std::to_chars(text, text + sizeof text, value);
-  (void)ec;
-  lua_pushlstring(L, text, static_cast<size_t>(ptr - text));
+  pushDecimal(L, value);
 }
 
 void pushUInt64(lua_State* L, uint64_t value) {
@@ -106,10 +112,7 @@ void pushUInt64(lua_State* L, uint64_t value) {
     lua_pushnumber(L, static_cast<double>(value));
     return;
   }
-  char text[24];
-  auto [ptr, ec] = std::to_chars(text, text + sizeof text, value);
-  (void)ec;
-  lua_pushlstring(L, text, static_cast<size_t>(ptr - text));
+  pushDecimal(L, value);
 }
 
 }  // namespace gh::luamod

@@ -102,6 +102,26 @@ void toOrder(unsigned char* bytes, size_t size, bool little) {
   if (little != kNativeLittle) std::reverse(bytes, bytes + size);
 }
 
+// Appends a float or double in the requested byte order.
+template <class F>
+void packFloat(luaL_Buffer* b, F value, bool little) {
+  unsigned char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  toOrder(bytes, sizeof value, little);
+  luaL_addlstring(b, reinterpret_cast<const char*>(bytes), sizeof value);
+}
+
+// Reads a float or double stored in the given byte order.
+template <class F>
+F unpackFloat(const unsigned char* data, bool little) {
+  unsigned char bytes[sizeof(F)];
+  std::memcpy(bytes, data, sizeof bytes);
+  toOrder(bytes, sizeof bytes, little);
+  F value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
 void packInteger(lua_State* L, luaL_Buffer* b, int arg, bool little, size_t size) {
   const double n = luaL_checknumber(L, arg);
   if (!std::isfinite(n) || n < -0x1p63 || n >= 0x1p64) luaL_argerror(L, arg, "number out of integer range");
@@ -168,21 +188,10 @@ int structPack(lua_State* L) {
           luaL_argerror(L, arg, "number out of float range");
         }
         ++arg;
-        float f = static_cast<float>(n);
-        unsigned char bytes[sizeof f];
-        std::memcpy(bytes, &f, sizeof f);
-        toOrder(bytes, sizeof f, h.little);
-        luaL_addlstring(&b, reinterpret_cast<const char*>(bytes), sizeof f);
+        packFloat(&b, static_cast<float>(n), h.little);
         break;
       }
-      case 'd': {
-        double d = luaL_checknumber(L, arg++);
-        unsigned char bytes[sizeof d];
-        std::memcpy(bytes, &d, sizeof d);
-        toOrder(bytes, sizeof d, h.little);
-        luaL_addlstring(&b, reinterpret_cast<const char*>(bytes), sizeof d);
-        break;
-      }
+      case 'd': packFloat(&b, static_cast<double>(luaL_checknumber(L, arg++)), h.little); break;
       case 'c':
       case 's': {
         size_t len = 0;
@@ -241,24 +250,8 @@ int structUnpack(lua_State* L) {
         break;
       }
       case 'x': break;
-      case 'f': {
-        unsigned char bytes[sizeof(float)];
-        std::memcpy(bytes, data + pos, sizeof bytes);
-        toOrder(bytes, sizeof bytes, h.little);
-        float f;
-        std::memcpy(&f, bytes, sizeof f);
-        lua_pushnumber(L, f);
-        break;
-      }
-      case 'd': {
-        unsigned char bytes[sizeof(double)];
-        std::memcpy(bytes, data + pos, sizeof bytes);
-        toOrder(bytes, sizeof bytes, h.little);
-        double d;
-        std::memcpy(&d, bytes, sizeof d);
-        lua_pushnumber(L, d);
-        break;
-      }
+      case 'f': lua_pushnumber(L, unpackFloat<float>(data + pos, h.little)); break;
+      case 'd': lua_pushnumber(L, unpackFloat<double>(data + pos, h.little)); break;
       case 'c': {
         if (size == 0) {
           // The length is the value read just before; it is consumed.
