@@ -32,8 +32,17 @@ namespace {
 // screen's loading bar: rewritten in place on a terminal, a line every tenth elsewhere.
 class UnpackProgress {
  public:
-  void Update(engine::Engine& engine) {
-    const AppFramework::Main* boot = FindBoot(engine);
+  // The boot component lives in the scene file; it is looked up once, after loading.
+  explicit UnpackProgress(engine::Engine& engine) {
+    for (engine::GameObject* root : engine.RootObjects())
+      if (auto* boot = root->GetComponentInChildren<AppFramework::Main>(true)) {
+        boot_ = boot;
+        break;
+      }
+  }
+
+  void Update() {
+    const AppFramework::Main* boot = boot_.get();
     if (boot && boot->phase() == AppFramework::Main::Phase::Unpacking && boot->needUnzipCount() > 0) {
       const size_t total = boot->needUnzipCount();
       const size_t done = total - boot->pendingFiles().size();
@@ -52,11 +61,7 @@ class UnpackProgress {
   }
 
  private:
-  static const AppFramework::Main* FindBoot(engine::Engine& engine) {
-    for (engine::GameObject* root : engine.RootObjects())
-      if (auto* boot = root->GetComponentInChildren<AppFramework::Main>(true)) return boot;
-    return nullptr;
-  }
+  engine::Handle<AppFramework::Main> boot_;
   bool tty_ = isatty(fileno(stderr)) != 0;
   bool shown_ = false;
   int last_percent_ = -100;
@@ -144,13 +149,13 @@ int Run(const RunOptions& o) {
     const auto frame_period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / o.fps));
     long frames = 0;
-    UnpackProgress progress;
+    UnpackProgress progress(engine);
     while (true) {
       if (o.frames && frames >= *o.frames) break;
       if (o.seconds && engine.time().time >= *o.seconds) break;
       engine.Step(frame_seconds);
       ++frames;
-      progress.Update(engine);
+      progress.Update();
       if (engine::Application::QuitRequested() || engine::Application::Failed()) break;
       if (o.realtime) {
         next += frame_period;
