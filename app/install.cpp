@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/app_const.h"
-#include "core/file_util.h"
-#include "core/safe_path.h"
+#include "base/app_const.h"
+#include "base/file_util.h"
+#include "base/safe_path.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/package_archive.h"

@@ -23,3 +23,7 @@ foreach(m cjson lpeg bitop socket mime)
 endforeach()
 target_include_directories(gh_lua_thirdparty SYSTEM INTERFACE /usr/include/lua5.1)
 target_link_libraries(gh_lua_thirdparty INTERFACE PkgConfig::LUAJIT)
+
+# 2D physics of the stand-in engine and Unicode classes and case for text.
+find_package(box2d REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)

@@ -8,7 +8,7 @@ packages=(
   libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev lua-bitop-dev
   liblzma-dev libssl-dev libcurl4-openssl-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
-  libprotobuf-dev protobuf-compiler
+  libprotobuf-dev protobuf-compiler libbox2d-dev libicu-dev clang libclang-rt-14-dev
   xz-utils lzma-alone openssl zip unzip python3 coreutils
 )
 

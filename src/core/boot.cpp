@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/file_util.h"
+#include "base/file_util.h"
 #include "core/game_begin.h"
 #include "core/game_manager.h"
-#include "core/safe_path.h"
+#include "base/safe_path.h"
 #include "platform/engine/application.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"

@@ -34,8 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app_const.h"
-#include "core/file_lists.h"
+#include "base/app_const.h"
+#include "base/file_lists.h"
 #include "platform/engine/component.h"
 #include "platform/engine/task.h"
 #include "platform/engine/ui.h"

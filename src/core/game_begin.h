@@ -2,7 +2,7 @@
 // GameBegin: the start-up settings of the boot scene, and the installation of the managers.
 #include <string>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 

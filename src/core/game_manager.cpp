@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/file_util.h"
+#include "base/file_util.h"
 #include "core/lua_manager.h"
 #include "platform/engine/application.h"
 #include "platform/engine/ascii.h"

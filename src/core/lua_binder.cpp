@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app_const_lua.h"
+#include "base/app_const_lua.h"
 #include "core/boot_lua.h"
 #include "core/lua_manager_lua.h"
 #include "platform/engine/application.h"

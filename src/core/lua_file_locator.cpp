@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/app_const.h"
-#include "core/safe_path.h"
+#include "base/app_const.h"
+#include "base/safe_path.h"
 #include "platform/engine/text_resources.h"
 
 namespace AppFramework {

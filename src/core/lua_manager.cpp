@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "modules/lua_modules.h"
 #include "platform/device/java_bridge.h"
 #include "platform/device/luaj.h"

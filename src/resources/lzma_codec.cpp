@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/file_util.h"
+#include "base/file_util.h"
 
 namespace AppFramework {
 namespace {

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "platform/engine/ascii.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"

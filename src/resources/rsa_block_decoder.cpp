@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/crypto_settings.h"
+#include "resources/crypto_settings.h"
 #include "resources/utf_text.h"
 
 namespace AppFramework {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "platform/engine/ascii.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"

@@ -1,7 +1,7 @@
 // Util: LZMA-compressed files and the repeating-key XOR mask.
 #include <stdexcept>
 
-#include "core/file_util.h"
+#include "base/file_util.h"
 #include "resources/lzma_codec.h"
 #include "resources/util.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/app_const.h"
-#include "core/file_util.h"
+#include "base/app_const.h"
+#include "base/file_util.h"
 #include "platform/engine/ascii.h"
 #include "platform/engine/text_resources.h"
 #include "resources/util.h"

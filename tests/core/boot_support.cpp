@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/app_const.h"
-#include "core/file_util.h"
+#include "base/app_const.h"
+#include "base/file_util.h"
 #include "core/lua_manager.h"
 #include "core/system_components.h"
 #include "platform/device/java_bridge.h"

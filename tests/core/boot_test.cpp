@@ -11,7 +11,7 @@
 #include <set>
 #include <tuple>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "core/boot_support.h"
 #include "core/game_begin.h"
 #include "platform/engine/application.h"

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "core/lua_host_support.h"
-#include "core/safe_path.h"
+#include "base/safe_path.h"
 #include "platform/engine/text_resources.h"
 #include "platform/lua/luart.h"
 

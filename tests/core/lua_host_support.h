@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "core/lua_binder.h"
 #include "core/lua_manager.h"
 #include "platform/device/java_bridge.h"

@@ -2,7 +2,7 @@
 // and without the name map) and the built-in resources.
 #include <gtest/gtest.h>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "crypto_test_support.h"
 #include "platform/engine/device.h"
 #include "platform/engine/text_resources.h"

@@ -3,7 +3,7 @@
 // operation m ^ d mod n, the same as a raw signature, and unlike -sign takes a whole block).
 #include <gtest/gtest.h>
 
-#include "core/crypto_settings.h"
+#include "resources/crypto_settings.h"
 #include "crypto_test_support.h"
 #include "resources/rsa_block_decoder.h"
 

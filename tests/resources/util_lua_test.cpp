@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "core/lua_binder.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"

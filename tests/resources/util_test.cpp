@@ -8,7 +8,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"

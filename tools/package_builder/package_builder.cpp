@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/file_util.h"
-#include "core/safe_path.h"
+#include "base/file_util.h"
+#include "base/safe_path.h"
 #include "platform/engine/ascii.h"
 #include "platform/engine/image_codec.h"
 #include "resources/util.h"

@@ -59,7 +59,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 
 namespace AppFramework::tools {
 

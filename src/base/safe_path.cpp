@@ -1,4 +1,4 @@
-#include "core/safe_path.h"
+#include "base/safe_path.h"
 
 #include <sys/stat.h>
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 
 namespace AppFramework {
 

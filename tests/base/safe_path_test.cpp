@@ -1,5 +1,5 @@
 // Confinement of packaged paths to their folder, and recursive deletes kept inside the root.
-#include "core/safe_path.h"
+#include "base/safe_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/app_const.h"
+#include "base/app_const.h"
 
 #include "platform/engine/device.h"
 

@@ -1,4 +1,4 @@
-#include "core/file_lists.h"
+#include "base/file_lists.h"
 
 namespace AppFramework {
 namespace {

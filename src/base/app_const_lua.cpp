@@ -1,9 +1,9 @@
-#include "core/app_const_lua.h"
+#include "base/app_const_lua.h"
 
 #include <memory>
 #include <optional>
 
-#include "core/app_const.h"
+#include "base/app_const.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

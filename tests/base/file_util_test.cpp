@@ -1,5 +1,5 @@
 // Whole-file reads and atomic writes.
-#include "core/file_util.h"
+#include "base/file_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
