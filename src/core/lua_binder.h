@@ -1,30 +1,17 @@
 #pragma once
 // The project's binder and the component that creates it.
 //
-// MyLuaBinder registers every class scripts can reach into a Lua state: its Bind calls one
-// Bind* function per class (or group of classes), each living beside its class in a *_lua
-// file. NewLuaBinder is placed on an object of the first scene; when it wakes it creates a
+// MyLuaBinder registers every class scripts can reach into a Lua state. It walks a table of
+// rows {Lua module, bind function} (lua_binder.cpp); each bind function lives beside its
+// class in that class's *_lua.cpp. A new class adds its *_lua.cpp and one row.
+//
+// NewLuaBinder is placed on an object of the first scene; when it wakes it creates a
 // MyLuaBinder, which becomes the runtime's current binder (the newest wins, luart::LuaBinder),
 // and LuaManager asks the current binder to bind its state when it wakes. The binder lives
 // for the rest of the process; a second NewLuaBinder replaces it by an equivalent one, and
 // states bound before are not affected.
-//
-// BindEngineBasics registers the engine classes that scripts use directly (module "engine",
-// besides the value types Vector2, Vector3, Vector4, Quaternion and Color and the root class
-// Object that the runtime registers itself):
-//   Object       (static) Destroy(obj [, delay]), DestroyImmediate(obj)
-//   GameObject   GameObject.New([name]), GameObject.Find(name), transform, activeSelf,
-//                activeInHierarchy, tag, layer, go:SetActive(b), go:CompareTag(t),
-//                go:GetComponent(typeName) (the first component whose type is named so, or nil)
-//   Component    gameObject, transform, enabled, c:CompareTag(t)
-//   Transform    position, localPosition, rotation, localRotation, eulerAngles,
-//                localEulerAngles, localScale, parent, childCount, t:SetParent(p [, stays]),
-//                t:GetChild(i), t:Find(path)
-//   RectTransform anchoredPosition, sizeDelta, pivot, anchorMin, anchorMax (Vector2) and the
-//                number accessors of UiRectAccessors (ui_rect_accessors.h)
-//   Time         deltaTime, unscaledDeltaTime, time, unscaledTime, fixedTime, realtimeSinceStartup,
-//                frameCount (read-only), timeScale, fixedDeltaTime (read-write)
-//   Debug        Debug.Log(v), Debug.LogWarning(v), Debug.LogError(v): v as tostring shows it
+#include <span>
+
 #include "platform/engine/component.h"
 #include "platform/lua/binder.h"
 
@@ -34,12 +21,21 @@ class LuaState;
 
 namespace AppFramework {
 
-class MyLuaBinder : public luart::LuaBinder {
- public:
-  void Bind(luart::LuaState& state) override;
+// One binding: the Lua module its classes land in (for messages and checks) and the function
+// that registers them.
+struct LuaBindingRow {
+  const char* module;
+  void (*bind)(luart::LuaState& state);
 };
 
-void BindEngineBasics(luart::LuaState& state);
+class MyLuaBinder : public luart::LuaBinder {
+ public:
+  // Runs every row in order; a row that throws stops the binding with its module named.
+  void Bind(luart::LuaState& state) override;
+
+  // The rows, in binding order.
+  static std::span<const LuaBindingRow> Bindings();
+};
 
 class NewLuaBinder : public engine::Component {
  public:

@@ -163,3 +163,20 @@ TEST_F(LuaHostTest, UiRectAccessorsSetAndGetThroughTheRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every row of the binder's table lands its classes in the module it names.
+TEST(MyLuaBinderTable, EveryRowFillsTheModuleItNames) {
+  ASSERT_FALSE(MyLuaBinder::Bindings().empty());
+  luart::LuaState state;
+  MyLuaBinder().Bind(state);
+  for (const AppFramework::LuaBindingRow& row : MyLuaBinder::Bindings()) {
+    std::string module = row.module;
+    EXPECT_EQ(*state.DoString("return type(" + module + ")")[0].AsString(), "table") << module;
+    EXPECT_EQ(*state.DoString("return next(" + module + ") ~= nil and 'filled' or 'empty'")[0].AsString(), "filled")
+        << module;
+  }
+}
+
+}  // namespace

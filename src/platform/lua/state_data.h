@@ -67,6 +67,12 @@ bool CallOrThrow(lua_State* L, StateToken& token, int nargs, int nresults);
 // LuaException for a missing script ("cannot open ...") or a compile error.
 void LoadScript(lua_State* L, std::string_view name);
 
+// The key at index as text for error messages (strings and numbers as they are, other values
+// by type name); a string copy may be left on the stack.
+const char* KeyText(lua_State* L, int index);
+// Raises "attempt to index <key> on a nil value" for the key at index.
+int RaiseIndexNil(lua_State* L, int key);
+
 // Installs the runtime's pieces into a fresh state (runs inside a protected call).
 void InstallLoaders(lua_State* L);
 void InstallObjects(lua_State* L, LuaState& state);

@@ -1,10 +1,8 @@
-#include "core/boot_lua.h"
+#include "core/game_begin_lua.h"
 
-#include <optional>
 #include <string>
 
 #include "core/game_begin.h"
-#include "core/game_manager.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {
@@ -17,10 +15,6 @@ void SetIsOpenUpdate(GameBegin* gb, bool value) { gb->IsOpenUpdate = value; }
 std::string GetConfName(const GameBegin& gb) { return gb.ConfName; }
 void SetConfName(GameBegin* gb, std::string value) { gb->ConfName = std::move(value); }
 
-void CaptureScreen(GameManager* manager, std::string path, std::optional<luart::LuaFunction> callback) {
-  manager->CaptureScreen(path, std::move(callback));
-}
-
 }  // namespace
 
 void BindGameBegin(luart::LuaState& state) {
@@ -32,14 +26,6 @@ void BindGameBegin(luart::LuaState& state) {
       .Property<&GetIsOpenUpdate, &SetIsOpenUpdate>("IsOpenUpdate")
       .Property<&GetConfName, &SetConfName>("ConfName")
       .StaticProperty<&GameBegin::AppGameManager>("AppGameManager");
-}
-
-void BindGameManager(luart::LuaState& state) {
-  luart::Module(state, "AppFramework")
-      .Class<GameManager, engine::Component>("GameManager")
-      .StaticProperty<&GameManager::Instanse>("Instanse")
-      .Method<&GameManager::OnResourceInited>("OnResourceInited")
-      .Method<&CaptureScreen>("CaptureScreen");
 }
 
 }  // namespace AppFramework

@@ -1,10 +1,10 @@
 #pragma once
-// What Lua sees of the start-up classes: GameBegin and GameManager (module "AppFramework").
+// What Lua sees of GameManager (module "AppFramework"): GameManager.Instanse,
+// OnResourceInited and CaptureScreen(path [, callback]).
 namespace luart {
 class LuaState;
 }
 
 namespace AppFramework {
-void BindGameBegin(luart::LuaState& state);
 void BindGameManager(luart::LuaState& state);
 }  // namespace AppFramework
