@@ -1,17 +1,29 @@
 #include "platform/engine/log.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 
 namespace engine {
 namespace {
 
+// One listener. Writers count themselves in while they call it, so that removal can wait for
+// calls in flight on other threads.
+struct Entry {
+  int id;
+  Log::Listener listener;
+  std::mutex mutex;
+  std::condition_variable idle;
+  bool removed = false;
+  std::vector<std::thread::id> running;  // one entry per call in flight
+};
+
 struct Registry {
   std::mutex mutex;
   int next_id = 1;
   // Copy-on-write list: writers take a snapshot under the lock and call it without the lock.
-  std::shared_ptr<const std::vector<std::pair<int, Log::Listener>>> listeners =
-      std::make_shared<std::vector<std::pair<int, Log::Listener>>>();
+  std::shared_ptr<const std::vector<std::shared_ptr<Entry>>> listeners =
+      std::make_shared<std::vector<std::shared_ptr<Entry>>>();
 };
 
 Registry& registry() {
@@ -19,8 +31,9 @@ Registry& registry() {
   return *r;
 }
 
-// Guards against a listener re-entering itself through its own log line.
-thread_local int t_depth = 0;
+// The listeners running on this thread, innermost last; their number bounds the nesting.
+thread_local std::vector<const Entry*> t_running;
+constexpr size_t kMaxNesting = 4;
 
 }  // namespace
 
@@ -34,39 +47,65 @@ const char* LogLevelName(LogLevel level) {
   return "INFO";
 }
 
-void Log::Write(LogLevel level, std::string_view text) {
-  if (t_depth > 4) return;
-  std::shared_ptr<const std::vector<std::pair<int, Listener>>> snapshot;
+void Log::Write(LogLevel level, std::string_view text) { Write(level, text, {}); }
+
+void Log::Write(LogLevel level, std::string_view text, std::string_view stack_trace) {
+  if (t_running.size() >= kMaxNesting) return;
+  std::shared_ptr<const std::vector<std::shared_ptr<Entry>>> snapshot;
   {
     std::lock_guard lock(registry().mutex);
     snapshot = registry().listeners;
   }
-  LogLine line{level, std::string(text), std::this_thread::get_id()};
-  ++t_depth;
-  for (const auto& [id, listener] : *snapshot) {
+  if (snapshot->empty()) return;
+  LogLine line{level, std::string(text), std::this_thread::get_id(), std::string(stack_trace)};
+  for (const std::shared_ptr<Entry>& entry : *snapshot) {
+    {
+      std::lock_guard lock(entry->mutex);
+      if (entry->removed) continue;
+      entry->running.push_back(line.thread);
+    }
+    t_running.push_back(entry.get());
     try {
-      listener(line);
+      entry->listener(line);
     } catch (...) {
       // A failing listener must not take the caller down.
     }
+    t_running.pop_back();
+    std::lock_guard lock(entry->mutex);
+    entry->running.erase(std::find(entry->running.begin(), entry->running.end(), line.thread));
+    entry->idle.notify_all();
   }
-  --t_depth;
 }
 
 int Log::AddListener(Listener listener) {
+  auto entry = std::make_shared<Entry>();
+  entry->listener = std::move(listener);
   std::lock_guard lock(registry().mutex);
-  auto next = std::make_shared<std::vector<std::pair<int, Listener>>>(*registry().listeners);
-  int id = registry().next_id++;
-  next->emplace_back(id, std::move(listener));
+  auto next = std::make_shared<std::vector<std::shared_ptr<Entry>>>(*registry().listeners);
+  const int id = registry().next_id++;
+  entry->id = id;
+  next->push_back(std::move(entry));
   registry().listeners = std::move(next);
   return id;
 }
 
 void Log::RemoveListener(int id) {
-  std::lock_guard lock(registry().mutex);
-  auto next = std::make_shared<std::vector<std::pair<int, Listener>>>(*registry().listeners);
-  std::erase_if(*next, [id](const auto& entry) { return entry.first == id; });
-  registry().listeners = std::move(next);
+  std::shared_ptr<Entry> gone;
+  {
+    std::lock_guard lock(registry().mutex);
+    auto next = std::make_shared<std::vector<std::shared_ptr<Entry>>>(*registry().listeners);
+    auto it = std::find_if(next->begin(), next->end(), [id](const auto& e) { return e->id == id; });
+    if (it == next->end()) return;
+    gone = *it;
+    next->erase(it);
+    registry().listeners = std::move(next);
+  }
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock lock(gone->mutex);
+  gone->removed = true;
+  gone->idle.wait(lock, [&] {
+    return std::all_of(gone->running.begin(), gone->running.end(), [&](const std::thread::id& t) { return t == self; });
+  });
 }
 
 LogCapture::LogCapture() {

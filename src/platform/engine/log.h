@@ -1,8 +1,16 @@
 #pragma once
 // The engine log: four levels, thread-safe, with listeners.
 //
-// Listeners run on the thread that writes the line, while the log's lock is not held, so a
-// listener may itself log (its line reaches the other listeners, not itself again).
+// The listeners are the engine's threaded log-message event: each runs on the thread that
+// writes the line, while the log's lock is not held, in the order they were added.
+//   - Re-entry: a listener may itself log, or call something that logs; those lines reach
+//     every listener, itself included, but nesting is capped at a few levels: a line written
+//     four listener calls deep is dropped, so a listener that always logs cannot recurse for
+//     ever. A listener that must not see its own lines guards itself.
+//   - Removal: once RemoveListener returns, the listener is not called again, and no call of
+//     it is still running on another thread (RemoveListener waits for those); a listener
+//     that removes itself does not wait for its own call.
+//   - A listener that throws is ignored; the other listeners still get the line.
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -20,8 +28,9 @@ const char* LogLevelName(LogLevel level);
 
 struct LogLine {
   LogLevel level;
-  std::string text;
+  std::string text;  // the condition
   std::thread::id thread;
+  std::string stack_trace;  // empty when the writer gave none
 };
 
 class Log {
@@ -29,6 +38,8 @@ class Log {
   using Listener = std::function<void(const LogLine&)>;
 
   static void Write(LogLevel level, std::string_view text);
+  // A line with the stack trace of where it happened (exceptions, script errors).
+  static void Write(LogLevel level, std::string_view text, std::string_view stack_trace);
   static void Info(std::string_view text) { Write(LogLevel::Info, text); }
   static void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }

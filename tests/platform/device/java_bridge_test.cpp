@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+#include <utility>
 #include <stdexcept>
 #include <string>
 
@@ -191,6 +193,96 @@ TEST_F(LuajTest, MisuseRaisesLuaErrors) {
   EXPECT_EQ(Run("luaj.callStaticMethod('a', 'x', 5)"), "error: bad argument #3 to 'callStaticMethod' (table expected)");
   EXPECT_EQ(Run("luaj.callStaticMethod('a', 'x', nil, 5)"),
             "error: bad argument #4 to 'callStaticMethod' (string expected)");
+}
+
+}  // namespace
+
+// ---- objects, local references, injected failures, the journal ----
+
+namespace {
+
+class JavaObjectsTest : public JavaBridgeTest {};
+
+TEST_F(JavaObjectsTest, HashMapPutKeepsEntriesInOrderAndEveryReferenceIsReleased) {
+  using device::JavaRef;
+  using device::LocalRef;
+  {
+    LocalRef map(JavaBridge::NewObject(JavaBridge::kHashMapClass, "()V"));
+    const char* put = "(Ljava/lang/Object;Ljava/lang/Object;)Ljava/lang/Object;";
+    for (auto [k, v] : {std::pair{"b", "1"}, std::pair{"a", "2"}, std::pair{"b", "3"}}) {
+      LocalRef key(JavaBridge::NewString(k));
+      LocalRef value(JavaBridge::NewString(v));
+      LocalRef previous(std::get<JavaRef>(JavaBridge::CallMethod(map.get(), "put", put, {key.get(), value.get()})));
+      if (std::string(k) == "b" && std::string(v) == "3") {
+        ASSERT_TRUE(previous.get());
+        EXPECT_EQ(JavaBridge::Resolve(previous.get())->text, "1");
+      } else {
+        EXPECT_FALSE(previous.get());  // Java's null: no earlier value
+      }
+    }
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(JavaBridge::MapEntries(map.get()), (Entries{{"b", "3"}, {"a", "2"}}));
+    EXPECT_EQ(std::get<int32_t>(JavaBridge::CallMethod(map.get(), "size", "()I")), 2);
+    EXPECT_GT(JavaBridge::LocalRefCount(), 0u);
+  }
+  EXPECT_EQ(JavaBridge::LocalRefCount(), 0u);
+  // A deleted reference is Java's null for a call.
+  JavaRef gone = JavaBridge::NewString("x");
+  JavaBridge::DeleteLocalRef(gone);
+  EXPECT_EQ(ErrorOf([&] { JavaBridge::CallMethod(gone, "length", "()I"); }).rfind("java.lang.NullPointerException", 0),
+            0u);
+}
+
+TEST_F(JavaObjectsTest, ClassesOpenByNameAndFakeInstanceMethodsSeeTheirObject) {
+  JavaBridge::RegisterConstructor(kFake, "(I)V", [](device::JavaObject& self, const std::vector<JavaValue>& a) -> JavaValue {
+    self.fields.emplace_back("n", a[0]);
+    return {};
+  });
+  JavaBridge::RegisterMethod(kFake, "twice", "(Z)I", [](device::JavaObject& self, const std::vector<JavaValue>& a) -> JavaValue {
+    int32_t n = std::get<int32_t>(self.fields.at(0).second);
+    return std::get<bool>(a[0]) ? 2 * n : n;
+  });
+  JavaBridge::RegisterStaticMethod(kFake, "name", "()Ljava/lang/String;",
+                                   [](const std::vector<JavaValue>&) -> JavaValue { return std::string("fake"); });
+  device::LocalRef object(JavaBridge::NewObject("com/example/Fake", "(I)V", {int32_t{21}}));
+  EXPECT_EQ(std::get<int32_t>(JavaBridge::CallMethod(object.get(), "twice", "(Z)I", {true})), 42);
+  device::LocalRef clazz(JavaBridge::FindClass("com.example.Fake"));
+  EXPECT_EQ(std::get<std::string>(JavaBridge::CallStatic(clazz.get(), "name", "()Ljava/lang/String;")), "fake");
+  EXPECT_EQ(ErrorOf([] { JavaBridge::FindClass("com.example.Missing"); }),
+            "java.lang.ClassNotFoundException: com.example.Missing");
+  // An instance method is not a static one, nor the other way round.
+  EXPECT_EQ(ErrorOf([] { JavaBridge::CallStatic(kFake, "twice", "(Z)I", {true}); }),
+            "java.lang.NoSuchMethodError: twice(Z)I");
+}
+
+TEST_F(JavaObjectsTest, InjectedFailuresReplaceTheCallAndAreJournaledWithTheirThread) {
+  int ran = 0;
+  JavaBridge::RegisterStaticMethod(kFake, "f", "(Ljava/lang/String;)V", [&](const std::vector<JavaValue>&) -> JavaValue {
+    ++ran;
+    return {};
+  });
+  JavaBridge::InjectFailure(kFake, "f", "java.lang.IllegalStateException: injected", 2);
+  std::thread::id worker;
+  std::vector<std::string> errors;
+  std::thread t([&] {
+    worker = std::this_thread::get_id();
+    for (int i = 0; i < 3; ++i) {
+      try {
+        JavaBridge::CallStatic(kFake, "f", "(Ljava/lang/String;)V", {std::string("x")});
+      } catch (const JavaException& e) {
+        errors.push_back(e.what());
+      }
+    }
+  });
+  t.join();
+  EXPECT_EQ(errors, (std::vector<std::string>(2, "java.lang.IllegalStateException: injected")));
+  EXPECT_EQ(ran, 1);
+  auto calls = JavaBridge::Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  for (const auto& c : calls) EXPECT_EQ(c.thread, worker);
+  // A null String argument passes as the null reference.
+  JavaBridge::CallStatic(kFake, "f", "(Ljava/lang/String;)V", {device::JavaRef{}});
+  EXPECT_EQ(ran, 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using engine::Log;
@@ -49,3 +50,44 @@ TEST(Log, ThreadsLogConcurrently) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(capture.Count(LogLevel::Info), 8u * 500u);
 }
+
+namespace {
+
+// A listener removed while another thread runs it is not destroyed under that call:
+// RemoveListener waits for it, and no call starts afterwards.
+TEST(Log, RemovedListenerIsNeverRunningOnceRemoveReturnsThread) {
+  std::atomic<bool> inside{false}, release{false};
+  std::atomic<int> after{0};
+  std::atomic<bool> removed{false};
+  int id = Log::AddListener([&](const engine::LogLine& line) {
+    if (removed.load()) after.fetch_add(1);
+    if (line.text != "slow") return;
+    inside.store(true);
+    while (!release.load()) std::this_thread::yield();
+  });
+  std::thread writer([] { Log::Info("slow"); });
+  while (!inside.load()) std::this_thread::yield();
+  std::atomic<bool> remove_returned{false};
+  std::thread remover([&] {
+    Log::RemoveListener(id);
+    removed.store(true);
+    remove_returned.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(remove_returned.load());  // waits for the call in flight
+  release.store(true);
+  writer.join();
+  remover.join();
+  Log::Info("later");
+  EXPECT_EQ(after.load(), 0);
+}
+
+TEST(Log, StackTracesReachTheListeners) {
+  LogCapture capture;
+  Log::Write(LogLevel::Exception, "boom", "at Main:3");
+  auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].stack_trace, "at Main:3");
+}
+
+}  // namespace
