@@ -5,23 +5,19 @@
 #include <filesystem>
 #include <limits>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "base/file_util.h"
+#include "base/safe_path.h"
 #include "core/game_begin.h"
 #include "core/game_manager.h"
-#include "base/safe_path.h"
+#include "core/package_reader.h"
 #include "platform/engine/application.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/settings.h"
-#include "platform/engine/text_resources.h"
-#include "platform/engine/web_request.h"
 #include "platform/engine/web_texture.h"
 #include "resources/util.h"
 #include "sdk/apps_flyer_client_callback.h"
@@ -31,37 +27,11 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 namespace {
 
-constexpr const char* kPackedListName = "files.txt.zip.bytes";
-constexpr const char* kListName = "files.txt";
 constexpr const char* kPendingListName = "needunzipfile.txt";
-
-bool OnAndroid() { return engine::Device::Current().platform() == engine::RuntimePlatform::AndroidPlayer; }
 
 std::string TrimmedCopy(std::string_view text) { return std::string(Trim(text)); }
 
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// The outcome of reading one packaged file through a web request.
-struct Fetched {
-  bool ok = false;
-  // The entry is not in the package (as opposed to an entry that could not be read).
-  bool missing = false;
-  std::vector<uint8_t> bytes;
-  std::string error;
-};
-
-// `url` must outlive the call: the callers await it at once, with named strings (see task.h on
-// temporaries in co_await expressions).
-engine::Task Fetch(const std::string& url, Fetched& out) {
-  auto request = engine::WebRequest::Get(url);
-  auto operation = request->SendWebRequest();
-  co_await operation;
-  out.ok = request->result() == engine::WebRequestResult::Success;
-  out.missing = request->result() == engine::WebRequestResult::ConnectionError;
-  out.bytes = request->data();
-  out.error = request->error();
-  request->Dispose();
-}
 
 // The packaged configuration.
 struct PackagedConfig {
@@ -126,19 +96,6 @@ void Deactivate(const engine::Handle<T>& component) {
   if (T* c = component.get()) c->gameObject()->SetActive(false);
 }
 
-std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std::string& key) {
-  if (!use_xor) return bytes;
-  return Util::xor_(bytes, key);
-}
-
-// Flushes everything written under `folder` to disk (one call for the whole unpack).
-void SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 void Main::ResetProcessState() {
@@ -162,7 +119,7 @@ bool Main::CheckReferences() {
 
 void Main::Awake() {
   // The name-map file depends only on the key, so every boot component names it.
-  nameMapFile_ = Util::md5(AppConst::PbxorKey) + ".bytes";
+  name_map_file_ = Util::md5(AppConst::PbxorKey) + ".bytes";
   if (!game_is_first) return;
   if (GameBegin* settings = gb.get()) settings->setAppConfig();
   AppsFlyerClientCallBack::getAppsFlyerClientCallBack();
@@ -175,7 +132,7 @@ void Main::Start() {
 
 void Main::OnDestroy() {
   StopAllCoroutines();
-  SavePendingList();
+  unpack_.SavePendingList();
 }
 
 void Main::Fail(const std::string& message) {
@@ -196,41 +153,34 @@ engine::Task Main::CheckMainVersionRoutine() {
     EndOfStartup();
     co_return;
   }
-  const std::string content = Util::AppContentPath();
-  const std::string config_path = content + AppConst::ConfName;
+  const PackageReader reader = PackageReader::ForThisDevice();
+  const std::string& config_name = AppConst::ConfName;
+  const std::string config_path = reader.Name(config_name);
   std::string config_text;
   std::string config_source = config_path;
-  if (OnAndroid()) {
-    const std::string copy_path = Util::ConfigPath() + AppConst::ConfName;
-    if (last_game_is_first || !fs::exists(copy_path)) {
-      Fetched fetched;
-      co_await Fetch(config_path, fetched);
-      if (!fetched.ok) {
-        Fail(config_path + ": cannot read the packaged configuration (" + fetched.error + ")");
-        co_return;
-      }
-      config_text = AsText(fetched.bytes);
-      co_await engine::NextFrame{};
-    } else {
-      config_source = copy_path;
-      try {
-        config_text = AsText(ReadFileBytes(copy_path));
-      } catch (const std::exception& e) {
-        Fail(e.what());
-        co_return;
-      }
-    }
-  } else {
-    if (!fs::exists(config_path)) {
-      Fail(config_path + ": the packaged configuration is missing");
-      co_return;
-    }
+  // Through requests (Android), a later pass of the process reads the configuration copy.
+  const std::string copy_path = Util::ConfigPath() + AppConst::ConfName;
+  if (reader.through_requests() && !last_game_is_first && fs::exists(copy_path)) {
+    config_source = copy_path;
     try {
-      config_text = AsText(ReadFileBytes(config_path));
+      config_text = AsText(ReadFileBytes(copy_path));
     } catch (const std::exception& e) {
       Fail(e.what());
       co_return;
     }
+  } else {
+    PackageRead read;
+    co_await reader.Read(config_name, read);
+    if (read.missing() && !reader.through_requests()) {
+      Fail(config_path + ": the packaged configuration is missing");
+      co_return;
+    }
+    if (!read.ok()) {
+      Fail(config_path + ": cannot read the packaged configuration (" + read.error + ")");
+      co_return;
+    }
+    config_text = AsText(read.bytes);
+    if (reader.through_requests()) co_await engine::NextFrame{};
   }
   PackagedConfig config;
   if (auto error = ParseConfig(config_text, config_source, config)) {
@@ -248,8 +198,7 @@ engine::Task Main::CheckMainVersionRoutine() {
 
   // The unpacking screen.
   if (last_game_is_first) SetEnabled(unzip_bg, true);
-  std::string picture = content + config.unzip_bg;
-  if (!OnAndroid()) picture = "file://" + picture;
+  const std::string picture = reader.Address(config.unzip_bg);
   {
     auto request = engine::WebRequestTexture::GetTexture(picture);
     auto operation = request->SendWebRequest();
@@ -304,7 +253,7 @@ engine::Task Main::CheckMainVersionRoutine() {
 engine::Task Main::CopyConfigFileRoutine() {
   const std::string config_folder = Util::ConfigPath();
   const std::string target = TrimmedCopy(config_folder + AppConst::ConfName);
-  const std::string source = TrimmedCopy(Util::AppContentPath() + AppConst::ConfName);
+  const std::string source = TrimmedCopy(AppConst::ConfName);
   try {
     fs::create_directories(fs::path(target).parent_path());
   } catch (const std::exception& e) {
@@ -312,286 +261,43 @@ engine::Task Main::CopyConfigFileRoutine() {
     co_return;
   }
   RemoveStaleTempFiles(fs::path(target).parent_path().string(), false);
-  if (!OnAndroid()) {
-    try {
-      WriteFileAtomic(target, ReadFileBytes(source));
-    } catch (const std::exception& e) {
-      Fail(e.what());
-    }
-    co_return;
-  }
-  // The package is read through web requests: try once a frame until one attempt succeeds.
+  const PackageReader reader = PackageReader::ForThisDevice();
   while (true) {
-    Fetched fetched;
-    co_await Fetch(source, fetched);
-    if (fetched.ok) {
+    PackageRead read;
+    co_await reader.Read(source, read);
+    if (read.ok()) {
       try {
-        WriteFileAtomic(target, fetched.bytes);
+        WriteFileAtomic(target, read.bytes);
       } catch (const std::exception& e) {
         Fail(e.what());
         co_return;
       }
-      co_await engine::EndOfFrame{};
+      if (reader.through_requests()) co_await engine::EndOfFrame{};
       co_return;
     }
-    // The next request completes in the next frame at the earliest: one attempt a frame.
-    engine::Log::Warning(source + ": copying the configuration failed (" + fetched.error + "); trying again");
+    if (!reader.through_requests()) {
+      Fail(reader.Name(source) + ": cannot copy the configuration (" + read.error + ")");
+      co_return;
+    }
+    // A request that failed is tried again; the next one completes in the next frame at the
+    // earliest: one attempt a frame.
+    engine::Log::Warning(reader.Name(source) + ": copying the configuration failed (" + read.error +
+                         "); trying again");
   }
 }
 
 engine::Task Main::UnpackByFileListRoutine() {
   if (AppConst::DebugMode) co_return;
   phase_ = Phase::Unpacking;
-  const std::string data_path = Util::DataPath();
-  const std::string content = Util::AppContentPath();
-  try {
-    fs::create_directories(data_path);
-  } catch (const std::exception& e) {
-    Fail(std::string("cannot create the data folder: ") + e.what());
-    co_return;
-  }
-  // A kill during an earlier unpack may have left temporary files of interrupted writes.
-  RemoveStaleTempFiles(data_path, true);
-
-  // 1. The name map, copied into the data folder.
-  const std::string map_copy = data_path + nameMapFile_;
-  if (OnAndroid()) {
-    Fetched fetched;
-    const std::string map_source = content + nameMapFile_;
-    co_await Fetch(map_source, fetched);
-    if (fetched.ok) {
-      try {
-        WriteFileAtomic(map_copy, fetched.bytes);
-      } catch (const std::exception& e) {
-        Fail(e.what());
-        co_return;
-      }
-      path2md5_Map = std::make_shared<AppConst::NameMap>();
-    }
-  } else if (fs::exists(content + nameMapFile_)) {
-    try {
-      WriteFileAtomic(map_copy, ReadFileBytes(content + nameMapFile_));
-    } catch (const std::exception& e) {
-      Fail(e.what());
-      co_return;
-    }
-    path2md5_Map = std::make_shared<AppConst::NameMap>();
-  }
-  if (path2md5_Map) {
-    try {
-      *path2md5_Map = ParseNameMap(AsText(ReadFileBytes(map_copy)), map_copy);
-    } catch (const std::exception& e) {
-      Fail(e.what());
-      co_return;
-    }
-    auto it = path2md5_Map->find("usexor");
-    useXor_ = it != path2md5_Map->end() && it->second == "True";
-    for (const char* key : {"usexor", kPackedListName}) {
-      if (!path2md5_Map->count(key)) {
-        Fail(map_copy + ": the name map has no entry \"" + key + "\"");
-        co_return;
-      }
-    }
-    for (const auto& [path, stored] : *path2md5_Map) {
-      if (path == "usexor") continue;
-      std::string reason;
-      if (!IsSafeRelativePath(stored, &reason)) {
-        Fail(map_copy + ": the stored name of '" + path + "' is refused: " + UnsafePathError(stored, reason).what());
-        co_return;
-      }
-    }
-  }
-
-  // 2. The file list, unpacked from the packed list unless a list is already there.
-  std::string packed_name = kPackedListName;
-  if (path2md5_Map) packed_name = path2md5_Map->at(kPackedListName);
-  const std::string packed_source = content + packed_name;
-  const std::string unmasked_copy = data_path + kPackedListName;
-  const std::string list_path = data_path + kListName;
-  const std::string pending_path = data_path + kPendingListName;
-  if (!fs::exists(list_path)) {
-    std::error_code ignored;
-    fs::remove(unmasked_copy, ignored);
-    std::optional<std::vector<uint8_t>> packed;
-    if (OnAndroid()) {
-      Fetched fetched;
-      co_await Fetch(packed_source, fetched);
-      if (fetched.ok) packed = std::move(fetched.bytes);
-      co_await engine::NextFrame{};
-    } else if (fs::exists(packed_source)) {
-      try {
-        packed = ReadFileBytes(packed_source);
-      } catch (const std::exception& e) {
-        engine::Log::Warning(e.what());
-      }
-    }
-    if (!packed) {
-      if (auto builtin = engine::TextResources::Load("files.txt.zip")) {
-        engine::Log::Info("the package has no packed file list; using the built-in one");
-        packed = std::vector<uint8_t>(builtin->begin(), builtin->end());
-      }
-    }
-    if (!packed) {
-      Fail(packed_source + ": the packed file list is missing, and there is no built-in one");
-      co_return;
-    }
-    try {
-      WriteFileAtomic(unmasked_copy, Unmask(std::move(*packed), useXor_, packed_name));
-      Util::DecompressFileLZMA(unmasked_copy, list_path);
-    } catch (const std::exception& e) {
-      Fail(std::string("cannot unpack the file list: ") + e.what());
-      co_return;
-    }
-  }
-  if (!fs::exists(pending_path)) {
-    try {
-      WriteFileAtomic(pending_path, ReadFileBytes(list_path));
-    } catch (const std::exception& e) {
-      Fail(e.what());
-      co_return;
-    }
-  }
-  engine::Log::Info("使用解压文件方式,等待解压文件!");
-
-  // 3. The files still to copy; every path is checked before anything is copied.
-  try {
-    pendingFiles_ = PendingFiles::Parse(AsText(ReadFileBytes(pending_path)), pending_path);
-    for (const std::string& path : pendingFiles_.Paths()) {
-      std::string reason;
-      if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
-      if (path2md5_Map && !path2md5_Map->count(path))
-        throw FileListError(map_copy + ": the name map has no entry for '" + path + "'");
-    }
-  } catch (const std::exception& e) {
-    pendingFiles_.Clear();
-    Fail(pending_path + ": " + e.what());
-    co_return;
-  }
-  need_unzip_count_ = pendingFiles_.size();
-  savePendingOnDestroy_ = false;
-  if (pendingFiles_.empty()) co_return;
-  savePendingOnDestroy_ = true;
-  for (const std::string& path : pendingFiles_.Paths()) StartCoroutine(CopyPackedFileRoutine(path));
-  if (pendingFiles_.empty()) {
-    SavePendingList();
-    co_return;
-  }
-  while (true) {
-    engine::Log::Info("剩余" + std::to_string(pendingFiles_.size()) + "个文件需要解压");
-    progress_ = 1.0f - static_cast<float>(pendingFiles_.size()) / static_cast<float>(need_unzip_count_);
-    if (engine::ui::Image* bar = loadingbar_image.get()) bar->set_fillAmount(progress_);
-    co_await engine::EndOfFrame{};
-    if (pendingFiles_.empty()) {
-      SyncFolder(data_path);
-      SavePendingList();
-      co_return;
-    }
-    if (copies_failed_ > 0 && copies_running_ == 0) {
-      // Keep what is left for the next start, which resumes.
-      SavePendingList();
-      Fail(std::to_string(copies_failed_) + " packaged files could not be copied; the next start resumes");
-      co_return;
-    }
-  }
-}
-
-engine::Task Main::CopyPackedFileRoutine(std::string path) {
-  ++copies_running_;
-  struct Running {
-    int& count;
-    ~Running() { --count; }
-  } running{copies_running_};
-
-  const std::string stored = path2md5_Map ? path2md5_Map->at(path) : path;
-  const std::string source = TrimmedCopy(Util::AppContentPath() + stored);
-  const std::string target_name = (OriginUnzip && path2md5_Map) ? path2md5_Map->at(path) : path;
-  fs::path target;
-  try {
-    target = ConfinedPath(Util::DataPath(), TrimmedCopy(target_name));
-    fs::create_directories(target.parent_path());
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string("cannot copy '") + path + "': " + e.what());
-    ++copies_failed_;
-    co_return;
-  }
-  while (freeCopySlots_ < 1) co_await engine::EndOfFrame{};
-
-  if (OnAndroid()) {
-    --freeCopySlots_;
-    Fetched fetched;
-    co_await Fetch(source, fetched);
-    ++freeCopySlots_;
-    if (!fetched.ok && fetched.missing) {
-      engine::Log::Warning("the packaged file '" + path + "' is missing from the package; skipped");
-      pendingFiles_.Remove(path);
-      co_return;
-    }
-    if (!fetched.ok) {
-      // A damaged entry: keep it pending, so the next start tries again.
-      engine::Log::Error("cannot read the packaged file '" + path + "' (" + fetched.error + ")");
-      ++copies_failed_;
-      co_return;
-    }
-    try {
-      WriteFileAtomic(target.string(), Unmask(std::move(fetched.bytes), useXor_, stored), FileSync::None);
-    } catch (const std::exception& e) {
-      engine::Log::Error("cannot write '" + target.string() + "': " + e.what());
-      ++copies_failed_;
-      co_return;
-    }
-    co_await engine::EndOfFrame{};
-    pendingFiles_.Remove(path);
-    co_return;
-  }
-
-  std::error_code ignored;
-  fs::remove(target, ignored);
-  fs::path source_path;
-  try {
-    source_path = ConfinedPath(Util::AppContentPath(), TrimmedCopy(stored));
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string("cannot copy '") + path + "': " + e.what());
-    ++copies_failed_;
-    co_return;
-  }
-  if (!fs::exists(source_path)) {
-    engine::Log::Warning("the packaged file '" + path + "' is missing from the package; skipped");
-    pendingFiles_.Remove(path);
-    co_return;
-  }
-  --freeCopySlots_;
-  bool copied = true;
-  try {
-    WriteFileAtomic(target.string(), Unmask(ReadFileBytes(source_path.string()), useXor_, stored), FileSync::None);
-  } catch (const std::exception& e) {
-    engine::Log::Error("cannot copy '" + path + "': " + e.what());
-    copied = false;
-  }
-  if (!copied) {
-    ++freeCopySlots_;
-    ++copies_failed_;
-    co_return;
-  }
-  co_await engine::EndOfFrame{};
-  ++freeCopySlots_;
-  pendingFiles_.Remove(path);
-}
-
-void Main::SavePendingList() {
-  if (!savePendingOnDestroy_) return;
-  savePendingOnDestroy_ = false;
-  const std::string pending_path = Util::DataPath() + kPendingListName;
-  try {
-    if (pendingFiles_.empty()) {
-      std::error_code ignored;
-      fs::remove(pending_path, ignored);
-      return;
-    }
-    std::string text = pendingFiles_.Serialize();
-    WriteFileAtomic(pending_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string("cannot save the list of files still to unpack: ") + e.what());
-  }
+  FileListUnpack::Settings settings;
+  settings.name_map_file = name_map_file_;
+  settings.origin_unzip = OriginUnzip;
+  settings.process_map = &path2md5_Map;
+  settings.show_progress = [this](float share) {
+    if (engine::ui::Image* bar = loadingbar_image.get()) bar->set_fillAmount(share);
+  };
+  co_await unpack_.Run(*this, std::move(settings));
+  if (unpack_.failure()) Fail(*unpack_.failure());
 }
 
 void Main::PublishNameMaps() {
@@ -599,7 +305,7 @@ void Main::PublishNameMaps() {
   if (path2md5_Map) {
     AppConst::path2md5_Map = path2md5_Map;
   } else {
-    const std::string map_copy = Util::DataPath() + nameMapFile_;
+    const std::string map_copy = Util::DataPath() + name_map_file_;
     if (fs::exists(map_copy)) {
       try {
         AppConst::path2md5_Map =

@@ -5,15 +5,10 @@
 // installs the managers on "GameManager" (GameBegin::Init) and starts the scripts
 // (GameManager::OnResourceInited).
 //
-// Reading the package: on Android the packaged-content folder is a "jar:file://" address into
-// the installed package, read through web requests; elsewhere it is a plain folder.
-//
-// Safety of what the package names: every path of the file list and every stored name of the
-// name map is confined (core/safe_path.h) before anything is read or written with it; one
-// unsafe entry refuses the whole package before any file is copied. Bookkeeping files and
-// copied files are written to a temporary file and renamed, so a kill at any moment leaves
-// either the old or the new file whole; the data folder is synced once before the version is
-// stored, so a completed unpack is also durable.
+// Main keeps the screen and the sequence; the package is read through PackageReader
+// (package_reader.h), which hides "jar:file://" addresses versus plain files, and the unpack
+// by file list is FileListUnpack (file_list_unpack.h), which owns the pending list, the copy
+// slots and the copies.
 //
 // Failures that stop the start-up (a missing or broken configuration, a broken package, a
 // copy that failed) write one error line, leave the boot screen as it is and report a fatal
@@ -22,13 +17,11 @@
 //
 // Resumption: "needunzipfile.txt" is resumed only when the configuration copy in the
 // configuration folder carries the packaged version (the interrupted unpack was one of this
-// very package); otherwise the data folder is cleared and the unpack starts afresh.
+// very package); otherwise the data folder is cleared and the unpack starts afresh. The
+// version is stored only after a completed unpack, once the data folder is durable.
 //
-// Copies: a listed file that is not in the package is skipped with a warning naming it; a
-// copy that cannot read its packaged file (a damaged entry) or write its target gives its
-// slot back, logs an error naming the file and stays pending, and the unpack then ends as
-// failed once the other copies are done. On Android a failed fetch of the configuration copy
-// is logged and tried again, one attempt a frame, until one succeeds.
+// On Android a failed fetch of the configuration copy is logged and tried again, one attempt
+// a frame, until one succeeds.
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +29,7 @@
 
 #include "base/app_const.h"
 #include "base/file_lists.h"
+#include "core/file_list_unpack.h"
 #include "platform/engine/component.h"
 #include "platform/engine/task.h"
 #include "platform/engine/ui.h"
@@ -63,20 +57,20 @@ class Main : public engine::Component {
   static inline AppConst::NameMapPtr path2md5_Map;  // the name map read in this process
   static inline bool game_is_first = true;
   static inline bool OriginUnzip = true;
-  static constexpr int kCopySlots = 50;
+  static constexpr int kCopySlots = FileListUnpack::kCopySlots;
   // Restores the process-start values (tests).
   static void ResetProcessState();
 
   // ---- views for tests and the runner
   enum class Phase { Waiting, Checking, Unpacking, Finished, Failed };
   Phase phase() const { return phase_; }
-  const PendingFiles& pendingFiles() const { return pendingFiles_; }
-  int freeCopySlots() const { return freeCopySlots_; }
-  const std::string& nameMapFile() const { return nameMapFile_; }
-  bool useXor() const { return useXor_; }
+  const PendingFiles& pendingFiles() const { return unpack_.pending_files(); }
+  int freeCopySlots() const { return unpack_.free_copy_slots(); }
+  const std::string& nameMapFile() const { return name_map_file_; }
+  bool useXor() const { return unpack_.use_xor(); }
   // Fill amount last shown on the loading bar, and the number of entries the unpack read.
-  float progress() const { return progress_; }
-  size_t needUnzipCount() const { return need_unzip_count_; }
+  float progress() const { return unpack_.progress(); }
+  size_t needUnzipCount() const { return unpack_.need_unzip_count(); }
 
  protected:
   void Awake() override;
@@ -87,8 +81,6 @@ class Main : public engine::Component {
   engine::Task CheckMainVersionRoutine();
   engine::Task CopyConfigFileRoutine();
   engine::Task UnpackByFileListRoutine();
-  engine::Task CopyPackedFileRoutine(std::string path);
-  void SavePendingList();
   void PublishNameMaps();
   void EndOfStartup();
   void FinishStartup();
@@ -99,15 +91,8 @@ class Main : public engine::Component {
   T* Required(const engine::Handle<T>& handle, const char* field);
   bool CheckReferences();
 
-  PendingFiles pendingFiles_;
-  bool useXor_ = false;
-  bool savePendingOnDestroy_ = false;
-  std::string nameMapFile_;
-  int freeCopySlots_ = kCopySlots;
-  int copies_running_ = 0;
-  int copies_failed_ = 0;
-  size_t need_unzip_count_ = 0;
-  float progress_ = 0;
+  std::string name_map_file_;
+  FileListUnpack unpack_;
   Phase phase_ = Phase::Waiting;
 };
 

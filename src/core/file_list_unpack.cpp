@@ -1,0 +1,257 @@
+#include "core/file_list_unpack.h"
+
+#include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/file_util.h"
+#include "base/safe_path.h"
+#include "platform/engine/log.h"
+#include "platform/engine/text_resources.h"
+#include "resources/util.h"
+
+namespace fs = std::filesystem;
+
+namespace AppFramework {
+namespace {
+
+constexpr const char* kPackedListName = "files.txt.zip.bytes";
+constexpr const char* kListName = "files.txt";
+constexpr const char* kPendingListName = "needunzipfile.txt";
+
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Trimmed(std::string_view text) { return std::string(Trim(text)); }
+
+std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std::string& key) {
+  if (!use_xor) return bytes;
+  return Util::xor_(bytes, key);
+}
+
+// Flushes everything written on the file system that holds `folder` (one call covers every
+// copy of the unpack, which are written without a sync each).
+void SyncFileSystemOf(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
+  settings_ = std::move(settings);
+  reader_ = PackageReader::ForThisDevice();
+  data_path_ = Util::DataPath();
+  AppConst::NameMapPtr& map = *settings_.process_map;
+  try {
+    fs::create_directories(data_path_);
+  } catch (const std::exception& e) {
+    Stop(std::string("cannot create the data folder: ") + e.what());
+    co_return;
+  }
+  // A kill during an earlier unpack may have left temporary files of interrupted writes.
+  RemoveStaleTempFiles(data_path_, true);
+
+  // 1. The name map, copied into the data folder.
+  const std::string map_copy = data_path_ + settings_.name_map_file;
+  {
+    PackageRead read;
+    const std::string& map_name = settings_.name_map_file;
+    co_await reader_.Read(map_name, read);
+    if (read.ok()) {
+      try {
+        WriteFileAtomic(map_copy, read.bytes);
+      } catch (const std::exception& e) {
+        Stop(e.what());
+        co_return;
+      }
+      map = std::make_shared<AppConst::NameMap>();
+    } else if (!read.missing()) {
+      Stop(reader_.Name(map_name) + ": cannot read the name map (" + read.error + ")");
+      co_return;
+    }
+  }
+  if (map) {
+    try {
+      *map = ParseNameMap(AsText(ReadFileBytes(map_copy)), map_copy);
+    } catch (const std::exception& e) {
+      Stop(e.what());
+      co_return;
+    }
+    auto it = map->find("usexor");
+    use_xor_ = it != map->end() && it->second == "True";
+    for (const char* key : {"usexor", kPackedListName}) {
+      if (!map->count(key)) {
+        Stop(map_copy + ": the name map has no entry \"" + key + "\"");
+        co_return;
+      }
+    }
+    for (const auto& [path, stored] : *map) {
+      if (path == "usexor") continue;
+      std::string reason;
+      if (!IsSafeRelativePath(stored, &reason)) {
+        Stop(map_copy + ": the stored name of '" + path + "' is refused: " + UnsafePathError(stored, reason).what());
+        co_return;
+      }
+    }
+  }
+
+  // 2. The file list, unpacked from the packed list unless a list is already there.
+  const std::string packed_name = map ? map->at(kPackedListName) : kPackedListName;
+  const std::string unmasked_copy = data_path_ + kPackedListName;
+  const std::string list_path = data_path_ + kListName;
+  const std::string pending_path = data_path_ + kPendingListName;
+  if (!fs::exists(list_path)) {
+    std::error_code ignored;
+    fs::remove(unmasked_copy, ignored);
+    std::optional<std::vector<uint8_t>> packed;
+    PackageRead read;
+    co_await reader_.Read(packed_name, read);
+    if (read.ok()) packed = std::move(read.bytes);
+    else if (!read.missing() && !reader_.through_requests()) engine::Log::Warning(read.error);
+    if (reader_.through_requests()) co_await engine::NextFrame{};
+    if (!packed) {
+      if (auto builtin = engine::TextResources::Load("files.txt.zip")) {
+        engine::Log::Info("the package has no packed file list; using the built-in one");
+        packed = std::vector<uint8_t>(builtin->begin(), builtin->end());
+      }
+    }
+    if (!packed) {
+      Stop(reader_.Name(packed_name) + ": the packed file list is missing, and there is no built-in one");
+      co_return;
+    }
+    try {
+      WriteFileAtomic(unmasked_copy, Unmask(std::move(*packed), use_xor_, packed_name));
+      Util::DecompressFileLZMA(unmasked_copy, list_path);
+    } catch (const std::exception& e) {
+      Stop(std::string("cannot unpack the file list: ") + e.what());
+      co_return;
+    }
+  }
+  if (!fs::exists(pending_path)) {
+    try {
+      WriteFileAtomic(pending_path, ReadFileBytes(list_path));
+    } catch (const std::exception& e) {
+      Stop(e.what());
+      co_return;
+    }
+  }
+  engine::Log::Info("使用解压文件方式,等待解压文件!");
+
+  // 3. The files still to copy; every path is checked before anything is copied.
+  try {
+    pending_files_ = PendingFiles::Parse(AsText(ReadFileBytes(pending_path)), pending_path);
+    for (const std::string& path : pending_files_.Paths()) {
+      std::string reason;
+      if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
+      if (map && !map->count(path)) throw FileListError(map_copy + ": the name map has no entry for '" + path + "'");
+    }
+  } catch (const std::exception& e) {
+    pending_files_.Clear();
+    Stop(pending_path + ": " + e.what());
+    co_return;
+  }
+  need_unzip_count_ = pending_files_.size();
+  save_pending_on_destroy_ = false;
+  if (pending_files_.empty()) co_return;
+  save_pending_on_destroy_ = true;
+  for (const std::string& path : pending_files_.Paths()) owner.StartCoroutine(CopyPackedFile(path));
+  if (pending_files_.empty()) {
+    SavePendingList();
+    co_return;
+  }
+  while (true) {
+    engine::Log::Info("剩余" + std::to_string(pending_files_.size()) + "个文件需要解压");
+    progress_ = 1.0f - static_cast<float>(pending_files_.size()) / static_cast<float>(need_unzip_count_);
+    if (settings_.show_progress) settings_.show_progress(progress_);
+    co_await engine::EndOfFrame{};
+    if (pending_files_.empty()) {
+      SavePendingList();
+      co_return;
+    }
+    if (copies_failed_ > 0 && copies_running_ == 0) {
+      // Keep what is left for the next start, which resumes.
+      SavePendingList();
+      Stop(std::to_string(copies_failed_) + " packaged files could not be copied; the next start resumes");
+      co_return;
+    }
+  }
+}
+
+engine::Task FileListUnpack::CopyPackedFile(std::string path) {
+  ++copies_running_;
+  struct Running {
+    int& count;
+    ~Running() { --count; }
+  } running{copies_running_};
+
+  const AppConst::NameMap* map = name_map();
+  const std::string stored = map ? map->at(path) : path;
+  const std::string target_name = (settings_.origin_unzip && map) ? map->at(path) : path;
+  fs::path target;
+  try {
+    target = ConfinedPath(data_path_, Trimmed(target_name));
+    fs::create_directories(target.parent_path());
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("cannot copy '") + path + "': " + e.what());
+    ++copies_failed_;
+    co_return;
+  }
+  while (free_copy_slots_ < 1) co_await engine::EndOfFrame{};
+
+  std::error_code ignored;
+  fs::remove(target, ignored);
+  // The slot is held from the read until the end of the frame the file was written in.
+  --free_copy_slots_;
+  struct Slot {
+    int& free;
+    ~Slot() { ++free; }
+  } slot{free_copy_slots_};
+  PackageRead read;
+  const std::string source = Trimmed(stored);
+  co_await reader_.Read(source, read);
+  if (read.missing()) {
+    engine::Log::Warning("the packaged file '" + path + "' is missing from the package; skipped");
+    pending_files_.Remove(path);
+    co_return;
+  }
+  if (!read.ok()) {
+    // A damaged entry: keep it pending, so the next start tries again.
+    engine::Log::Error("cannot read the packaged file '" + path + "' (" + read.error + ")");
+    ++copies_failed_;
+    co_return;
+  }
+  try {
+    WriteFileAtomic(target.string(), Unmask(std::move(read.bytes), use_xor_, stored), FileSync::None);
+  } catch (const std::exception& e) {
+    engine::Log::Error("cannot write '" + target.string() + "': " + e.what());
+    ++copies_failed_;
+    co_return;
+  }
+  co_await engine::EndOfFrame{};
+  pending_files_.Remove(path);
+}
+
+void FileListUnpack::SavePendingList() {
+  if (!save_pending_on_destroy_) return;
+  save_pending_on_destroy_ = false;
+  const std::string pending_path = data_path_ + kPendingListName;
+  try {
+    // The copies were written without a sync: make them durable before the list stops
+    // naming them.
+    SyncFileSystemOf(data_path_);
+    if (pending_files_.empty()) {
+      std::error_code ignored;
+      fs::remove(pending_path, ignored);
+      return;
+    }
+    std::string text = pending_files_.Serialize();
+    WriteFileAtomic(pending_path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("cannot save the list of files still to unpack: ") + e.what());
+  }
+}
+
+}  // namespace AppFramework

@@ -1,0 +1,83 @@
+#pragma once
+// FileListUnpack: the unpack of the packaged game files by their file list, run by the boot
+// component (boot.h) when the packaged version changed.
+//
+// It copies the name map into the data folder, unpacks the packed file list ("files.txt")
+// unless it is there already, keeps the entries still to copy ("needunzipfile.txt", the
+// pending list), starts one copy task per entry on the owning component with at most
+// kCopySlots copies holding a slot at once, shows the share copied, and writes back what is
+// left when the owner goes (SavePendingList).
+//
+// Safety: every path of the file list and every stored name of the name map is confined
+// (base/safe_path.h) before anything is read or written with it; one unsafe entry refuses the
+// whole package before any file is copied. The copies are written without a sync each; the
+// data folder is synced before the pending list says they are done (when the unpack
+// completes, and when the owner goes in the middle).
+//
+// Copies: a listed file that is not in the package is skipped with a warning naming it; a
+// copy that cannot read its packaged file or write its target logs an error naming the file
+// and stays pending, and the unpack then ends as failed once the other copies are done.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/app_const.h"
+#include "base/file_lists.h"
+#include "core/package_reader.h"
+#include "platform/engine/component.h"
+#include "platform/engine/task.h"
+
+namespace AppFramework {
+
+class FileListUnpack {
+ public:
+  static constexpr int kCopySlots = 50;
+
+  struct Settings {
+    std::string name_map_file;  // the name map's file name in the package and the data folder
+    bool origin_unzip = true;   // store files under their stored names when there is a map
+    // The process's name map: set when this unpack reads one (it outlives the unpack).
+    AppConst::NameMapPtr* process_map = nullptr;
+    // Called once a frame with the share copied (0..1).
+    std::function<void(float)> show_progress;
+  };
+
+  // Runs the unpack; the copies are tasks of `owner`, which must own this object. When it
+  // ends, failure() tells whether the start-up can go on.
+  engine::Task Run(engine::Component& owner, Settings settings);
+
+  // Writes the entries still to copy to the pending list (removing it when none are left),
+  // once the copies so far are durable; does nothing unless the copies have started and the
+  // list has not been written since.
+  void SavePendingList();
+
+  // Why the unpack stopped, when it failed.
+  const std::optional<std::string>& failure() const { return failure_; }
+
+  // ---- views for tests and the runner
+  const PendingFiles& pending_files() const { return pending_files_; }
+  int free_copy_slots() const { return free_copy_slots_; }
+  bool use_xor() const { return use_xor_; }
+  float progress() const { return progress_; }
+  size_t need_unzip_count() const { return need_unzip_count_; }
+
+ private:
+  engine::Task CopyPackedFile(std::string path);
+  const AppConst::NameMap* name_map() const { return settings_.process_map ? settings_.process_map->get() : nullptr; }
+  void Stop(std::string message) { failure_ = std::move(message); }
+
+  Settings settings_;
+  PackageReader reader_ = PackageReader("", false);
+  std::string data_path_;
+  PendingFiles pending_files_;
+  bool use_xor_ = false;
+  bool save_pending_on_destroy_ = false;
+  int free_copy_slots_ = kCopySlots;
+  int copies_running_ = 0;
+  int copies_failed_ = 0;
+  size_t need_unzip_count_ = 0;
+  float progress_ = 0;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace AppFramework

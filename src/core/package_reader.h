@@ -1,0 +1,59 @@
+#pragma once
+// PackageReader: reads the files of the packaged-content folder (Util::AppContentPath).
+//
+// On Android that folder is a "jar:file://" address into the installed package and is read
+// through web requests; elsewhere it is a plain folder read from the file system. Read hides
+// which: it gives one outcome, with the bytes when it succeeded.
+//
+// Every name read is a relative path taken from the package or the settings; it is confined
+// to the folder (base/safe_path.h) before anything is read, and a refused name is an error.
+//
+// Main thread only; the reader must outlive the Read it started (keep it as a named local or
+// a member of the awaiting task's owner).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/task.h"
+
+namespace AppFramework {
+
+struct PackageRead {
+  enum class Status { Ok, Missing, Error };
+  Status status = Status::Error;
+  std::vector<uint8_t> bytes;  // the file's bytes when ok
+  std::string error;           // why, when not ok
+
+  bool ok() const { return status == Status::Ok; }
+  // The package has no such file (as opposed to one that could not be read).
+  bool missing() const { return status == Status::Missing; }
+};
+
+class PackageReader {
+ public:
+  // The device's packaged-content folder, read the way the device's platform reads it.
+  static PackageReader ForThisDevice();
+  PackageReader(std::string folder, bool through_requests)
+      : folder_(std::move(folder)), through_requests_(through_requests) {}
+
+  // Reads the packaged file `relative` into `out`. Through requests it completes when the
+  // request does (a later frame); from plain files it completes at once. Await it at once,
+  // with `relative` and `out` named locals (task.h).
+  engine::Task Read(const std::string& relative, PackageRead& out) const;
+
+  // The address a web request takes for the packaged file ("jar:file://..." on Android,
+  // "file://" + the path elsewhere).
+  std::string Address(const std::string& relative) const;
+  // The folder + `relative`, as messages name it.
+  std::string Name(const std::string& relative) const { return folder_ + relative; }
+
+  // True when reads go through web requests: their failures may pass (the configuration copy
+  // is tried again), and the boot waits a frame after some of them.
+  bool through_requests() const { return through_requests_; }
+
+ private:
+  std::string folder_;
+  bool through_requests_;
+};
+
+}  // namespace AppFramework
