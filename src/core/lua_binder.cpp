@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app_const_lua.h"
+#include "bridge/lua_task_lua.h"
 #include "core/engine_lua.h"
 #include "core/game_begin_lua.h"
 #include "core/game_manager_lua.h"
@@ -40,6 +41,7 @@ constexpr LuaBindingRow kBindings[] = {
     {"AppFramework", &BindLocationManager},
     {"AppFramework", &BindResourceManager},
     // src/bridge
+    {"_G", &BindLuaTasks},
     // src/sdk
     {"AppsFlyerNS", &BindAppsFlyerClientCallBack},
     // src/ui

@@ -3,8 +3,11 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/app_const.h"
+#include "bridge/lua_host_call.h"
 #include "modules/lua_modules.h"
 #include "platform/device/java_bridge.h"
 #include "platform/device/luaj.h"
@@ -35,6 +38,12 @@ void LuaManager::Awake() {
     LuaManager* host = Instanse();
     if (host && host->state_) host->LuaGC();
   });
+  // The bridge's components run the scripts' own require through the host.
+  SetLuaHostCall([](std::string_view name, const std::vector<luart::LuaValue>& args) {
+    LuaManager* host = Instanse();
+    if (!host || !host->state_) throw std::logic_error("no Lua host is running");
+    return host->CallFunction(name, args);
+  });
   loader_ = std::make_unique<LuaLoader>();
   state_ = std::make_unique<luart::LuaState>();
   OpenLuaLibs();
@@ -49,6 +58,7 @@ void LuaManager::OnDestroy() {
   if (instance_ == this) {
     instance_ = nullptr;
     Util::SetLuaGcHook({});
+    SetLuaHostCall({});
   }
 }
 
