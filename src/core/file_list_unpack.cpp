@@ -2,9 +2,6 @@
 
 #include <filesystem>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "base/file_util.h"
 #include "base/safe_path.h"
 #include "platform/engine/log.h"
@@ -27,15 +24,6 @@ std::string Trimmed(std::string_view text) { return std::string(Trim(text)); }
 std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std::string& key) {
   if (!use_xor) return bytes;
   return Util::xor_(bytes, key);
-}
-
-// Flushes everything written on the file system that holds `folder` (one call covers every
-// copy of the unpack, which are written without a sync each).
-void SyncFileSystemOf(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
 }
 
 }  // namespace

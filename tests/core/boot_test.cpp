@@ -15,6 +15,7 @@
 #include "core/boot_support.h"
 #include "core/game_begin.h"
 #include "platform/engine/application.h"
+#include "platform/engine/file_util.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/text_resources.h"
 #include "platform/engine/ui.h"
@@ -371,6 +372,27 @@ TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
   EXPECT_EQ(StoredVersion(), 1);
   EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt"));
   EXPECT_TRUE(MainRan());
+}
+
+// The copies are written without a sync each: a destroy in the middle makes them durable
+// before the pending list stops naming them, so a power loss right after cannot lose a file
+// the list says is done.
+TEST_P(BootOnBoth, DestroyDuringCopiesSyncsTheCopiesBeforeThePendingListDropsThem) {
+  const PackageContents contents = Install(MakeSpec(1, 120));
+  Main* main = LoadBoot();
+  while (main->pendingFiles().empty() || main->pendingFiles().size() == 121) {
+    Step();
+    ASSERT_TRUE(main_component());
+  }
+  std::vector<std::string> list_at_sync;
+  engine::SetFileSystemSyncObserver([&](const std::string& folder) {
+    if (fs::equivalent(folder, DataPath())) list_at_sync.push_back(ReadText(DataPath() / "needunzipfile.txt"));
+  });
+  engine::DestroyImmediate(main->gameObject());
+  engine::SetFileSystemSyncObserver(nullptr);
+  ASSERT_EQ(list_at_sync.size(), 1u) << "one sync of the data folder";
+  EXPECT_EQ(list_at_sync[0], contents.file_list) << "synced while the list still named every file";
+  EXPECT_NE(ReadText(DataPath() / "needunzipfile.txt"), contents.file_list);
 }
 
 TEST_P(BootOnBoth, DestroyBeforeTheCopiesStartLeavesThePendingListAsItIs) {

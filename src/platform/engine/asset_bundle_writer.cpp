@@ -1,10 +1,8 @@
 #include "platform/engine/asset_bundle_writer.h"
 
 #include <zip.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -15,6 +13,7 @@
 
 #include "platform/engine/ascii.h"
 #include "platform/engine/asset_bundle.h"
+#include "platform/engine/file_util.h"
 
 namespace engine {
 
@@ -93,32 +92,13 @@ std::vector<uint8_t> WriteZip(const std::vector<ZipItem>& items) {
 
 void WriteFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   namespace fs = std::filesystem;
-  static std::atomic<unsigned> counter{0};
   std::error_code ec;
   if (path.has_parent_path()) {
     fs::create_directories(path.parent_path(), ec);
     if (ec) throw std::runtime_error("cannot create the folder " + path.parent_path().string() + ": " + ec.message());
   }
-  fs::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(temp, ec);
-      throw std::runtime_error("cannot write " + path.string());
-    }
-  }
-  fs::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
-  }
+  WriteFileAtomic(path.string(), bytes);
 }
-
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;

@@ -1,17 +1,13 @@
 #include "platform/engine/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/engine/file_util.h"
 #include "platform/engine/log.h"
 
 namespace engine {
@@ -87,28 +83,6 @@ std::runtime_error SaveError(const fs::path& file, const std::string& what) {
   return std::runtime_error("Settings: cannot save " + file.string() + ": " + what);
 }
 
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Writes all of `bytes` to `fd`; false on an error (errno set).
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-void SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename itself already happened
-  ::close(fd);
-}
 
 }  // namespace
 
@@ -129,9 +103,12 @@ void Settings::Load() {
   std::error_code ec;
   // A leftover temporary file is a save that never reached its rename: the settings file
   // still holds the last complete save, so the leftover is dropped.
+  // (Saves made by older builds named theirs kFileName + ".tmp." + six characters.)
   const std::string prefix = TempPrefix();
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(prefix)) fs::remove(it->path(), ec);
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix) || (name.starts_with(Settings::kFileName) && IsAtomicWriteTempName(name)))
+      fs::remove(it->path(), ec);
   }
 
   const fs::path path = file();
@@ -280,33 +257,14 @@ void Settings::SaveLocked() {
   fs::create_directories(folder_, ec);
   if (ec) throw SaveError(target, "cannot create the folder: " + ec.message());
 
-  std::string temp_name = (folder_ / (TempPrefix() + "XXXXXX")).string();
-  std::vector<char> temp_buf(temp_name.begin(), temp_name.end());
-  temp_buf.push_back('\0');
-  int fd = ::mkstemp(temp_buf.data());
-  if (fd < 0) throw SaveError(target, ErrnoText("cannot create a temporary file"));
-  const fs::path temp(temp_buf.data());
-  auto fail = [&](const std::string& what) {
-    if (fd >= 0) ::close(fd);
-    fs::remove(temp, ec);
-    return SaveError(target, what);
-  };
-  if (!WriteAll(fd, text)) throw fail(ErrnoText("write"));
-  if (::fsync(fd) != 0) throw fail(ErrnoText("fsync"));
-  if (::close(fd) != 0) {
-    fd = -1;
-    throw fail(ErrnoText("close"));
+  try {
+    AtomicFile out(target.string());
+    out.Write(text.data(), text.size());
+    if (before_rename_) before_rename_(fs::path(out.temp_path()));
+    out.Commit();
+  } catch (const std::exception& e) {
+    throw SaveError(target, e.what());
   }
-  fd = -1;
-  if (before_rename_) {
-    try {
-      before_rename_(temp);
-    } catch (const std::exception& e) {
-      throw fail(e.what());
-    }
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) throw fail(ErrnoText("rename"));
-  SyncFolder(folder_);
   dirty_ = false;
 }
 

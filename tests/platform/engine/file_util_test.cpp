@@ -1,5 +1,5 @@
 // Whole-file reads and atomic writes.
-#include "base/file_util.h"
+#include "platform/engine/file_util.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace AppFramework;
+using namespace engine;
 using crypto_test::ReadFile;
 using crypto_test::ScratchDir;
 using crypto_test::ToBytes;

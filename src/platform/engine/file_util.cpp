@@ -1,4 +1,4 @@
-#include "base/file_util.h"
+#include "platform/engine/file_util.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,11 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string_view>
 
-namespace AppFramework {
+namespace engine {
 namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -40,16 +41,32 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// Makes the folder entry of a rename durable. File systems that cannot sync a folder
-// (EINVAL) are fine: there is nothing more to do on them.
-void SyncFolder(const std::string& folder) {
+// Opens `folder` and applies `sync` (fsync, syncfs) to it; a folder that cannot be opened or
+// synced is left as it is (best effort: what was written is already in place).
+void SyncOpened(const std::string& folder, int (*sync)(int)) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  ::fsync(fd);
+  sync(fd);
   ::close(fd);
 }
 
+std::function<void(const std::string&)>& FileSystemSyncObserver() {
+  static std::function<void(const std::string&)> observer;
+  return observer;
+}
+
 }  // namespace
+
+void SyncFolder(const std::string& folder) { SyncOpened(folder, &::fsync); }
+
+void SyncFileSystemOf(const std::string& folder) {
+  if (FileSystemSyncObserver()) FileSystemSyncObserver()(folder);
+  SyncOpened(folder, &::syncfs);
+}
+
+void SetFileSystemSyncObserver(std::function<void(const std::string& folder)> observer) {
+  FileSystemSyncObserver() = std::move(observer);
+}
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -198,4 +215,4 @@ void AtomicFile::Commit() {
   if (sync_ == FileSync::Full) SyncFolder(FolderOf(path_));
 }
 
-}  // namespace AppFramework
+}  // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+// Whole-file reads, crash-safe file writes and syncs: the one implementation every layer uses
+// (the engine's settings and bundle writer, and the system through base/file_util.h).
+//
+// Writes go to a temporary file beside the target ("<name>.tmp-<random>" in the same folder),
+// which is flushed to disk (fsync) and then renamed over the target, and finally the folder
+// itself is synced. A reader therefore sees either the old file or the complete new one,
+// never a partial one, and a failure (or a kill) at any moment leaves the old file intact.
+// Because the target is replaced only at the end, a writer may read the very file it is
+// replacing: the input and the output of a transformation can be the same path.
+//
+// A replaced file keeps the permission bits of the file it replaces; a new file gets the
+// usual 0666 masked by the process umask. Links are not followed: a target that is a
+// symbolic link is replaced by a regular file.
+//
+// Failures throw std::runtime_error with a message naming the path and the system's reason.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// How far a write is made durable before the rename publishes it.
+//   Full: the file and its folder are synced (survives a power loss);
+//   None: no sync (still atomic against a crash or kill of the process; for many files written
+//         in a row, whose writer syncs the whole folder once at the end).
+enum class FileSync { Full, None };
+
+// Makes the entries of `folder` durable (fsync of the folder: a rename or a new file in it).
+// File systems that cannot sync a folder are fine: there is nothing more to do on them.
+void SyncFolder(const std::string& folder);
+// Flushes everything written on the file system that holds `folder` (syncfs): one call makes
+// many files written with FileSync::None durable at once.
+void SyncFileSystemOf(const std::string& folder);
+// Tests: called with the folder at every SyncFileSystemOf, before the sync (nullptr: none).
+void SetFileSystemSyncObserver(std::function<void(const std::string& folder)> observer);
+
+// Reads the whole file (opened read-only).
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+
+// True for the name of a temporary file of an atomic write ("<name>.tmp-" + 12 hex digits).
+bool IsAtomicWriteTempName(const std::string& file_name);
+// Removes the temporary files that interrupted atomic writes left in `folder` (and, when
+// `recursive`, in its sub-folders; links are not followed). Returns how many were removed;
+// a missing folder removes nothing.
+size_t RemoveStaleTempFiles(const std::string& folder, bool recursive);
+
+// Replaces (or creates) the file at `path` with exactly `bytes`.
+void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, FileSync sync = FileSync::Full);
+
+// A file written piece by piece and published by Commit(). Destroyed without a successful
+// Commit(), it removes its temporary file and leaves the target untouched.
+class AtomicFile {
+ public:
+  // Creates the temporary file beside `path`.
+  explicit AtomicFile(std::string path, FileSync sync = FileSync::Full);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void Write(const void* data, size_t size);
+  void Write(std::span<const uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
+  // Syncs the temporary file, renames it over the target and syncs the folder. A failure
+  // removes the temporary file and leaves the target untouched.
+  void Commit();
+  // Drops the temporary file now; the target stays untouched.
+  void Abandon() noexcept;
+
+  const std::string& path() const { return path_; }
+  const std::string& temp_path() const { return temp_path_; }
+
+ private:
+  std::string path_;
+  std::string temp_path_;
+  static constexpr uint64_t kWriteBackChunk = 8u << 20;
+  int fd_ = -1;
+  FileSync sync_;
+  bool committed_ = false;
+  uint64_t written_ = 0;
+  uint64_t flushed_ = 0;  // bytes whose write-back has been started
+};
+
+}  // namespace engine
