@@ -5,7 +5,9 @@
 #include <string>
 
 #include "base/app_const_lua.h"
+#include "bridge/game_event_lua.h"
 #include "bridge/lua_task_lua.h"
+#include "bridge/refer_game_objects_lua.h"
 #include "core/engine_lua.h"
 #include "core/game_begin_lua.h"
 #include "core/game_manager_lua.h"
@@ -42,6 +44,8 @@ constexpr LuaBindingRow kBindings[] = {
     {"AppFramework", &BindResourceManager},
     // src/bridge
     {"_G", &BindLuaTasks},
+    {"_G", &BindGameEvent},
+    {"_G", &BindReferGameObjects},
     // src/sdk
     {"AppsFlyerNS", &BindAppsFlyerClientCallBack},
     // src/ui

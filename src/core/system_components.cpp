@@ -1,5 +1,7 @@
 #include "core/system_components.h"
 
+#include "bridge/game_event.h"
+#include "bridge/refer_game_objects.h"
 #include "core/boot.h"
 #include "core/lua_binder.h"
 #include "platform/engine/scene_reader.h"
@@ -9,6 +11,8 @@ namespace AppFramework {
 void RegisterSystemComponents(engine::ComponentRegistry& registry) {
   RegisterBootComponents(registry);
   registry.Register<NewLuaBinder>("NewLuaBinder");
+  RegisterGameEventListener(registry);
+  RegisterReferGameObjects(registry);
 }
 
 }  // namespace AppFramework

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the system's scene components with the scene-file registry, so that scenes such
-// as the boot scene can be data: Main, GameBegin and NewLuaBinder.
+// as the boot scene can be data: Main, GameBegin, NewLuaBinder and the bridge's components.
 namespace engine {
 class ComponentRegistry;
 }

@@ -1,0 +1,29 @@
+#include "bridge/refer_game_objects_lua.h"
+
+#include <string>
+
+#include "bridge/refer_game_objects.h"
+#include "platform/engine/component.h"
+#include "platform/lua/luart.h"
+
+namespace AppFramework {
+namespace {
+
+engine::Object* GetByName(ReferGameObjects* r, std::string name) { return r->Get(name); }
+engine::Object* GetByIndex(ReferGameObjects* r, int32_t index) { return r->Get(index); }
+
+}  // namespace
+
+void BindReferGameObjects(luart::LuaState& state) {
+  luart::Module(state, "")
+      .Class<ReferGameObjects, engine::Component>("ReferGameObjects")
+      .Method<&ReferGameObjects::findObject>("findObject")
+      .Method<&GetByName, &GetByIndex>("Get")
+      .Method<&ReferGameObjects::Set>("Set")
+      .Property<&ReferGameObjects::names, &ReferGameObjects::names>("names")
+      .Property<&ReferGameObjects::monos, &ReferGameObjects::monos>("monos")
+      .Property<&ReferGameObjects::name2mono_map, &ReferGameObjects::name2mono_map>("name2mono_map")
+      .Property<&ReferGameObjects::Length>("Length");
+}
+
+}  // namespace AppFramework
