@@ -22,6 +22,10 @@ Component::Component() {
   game_object_ = std::exchange(GameObject::t_constructing_owner, nullptr);
 }
 
+Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {
+  game_object_ = std::exchange(GameObject::t_constructing_owner, nullptr);
+}
+
 Component::~Component() {
   for (auto& t : tasks_) {
     t->owner = nullptr;

@@ -30,6 +30,12 @@
 // a component built elsewhere and handed to AddComponent(std::unique_ptr) gets its object
 // only when added. Hold Handle<T> across frames: raw pointers dangle once destroyed.
 //
+// Copies (Instantiate, object_copy.h): a component is copied with its object only when its
+// class overrides Clone(), usually as `return std::make_unique<T>(*this);`. The copy keeps
+// the enabled flag and whatever the class's copy constructor copies; it has no object, no
+// tasks and has not woken. Handles to other objects are copied as they are (they are not
+// redirected to the copies of a copied subtree). Components without Clone are left out.
+//
 // Subclasses override TypeName() when the C++ class name (without namespaces), which is the
 // default, is not the name scripts and logs should see.
 #include <memory>
@@ -88,8 +94,14 @@ class Component : public Object {
   // Tasks of this component still running.
   size_t runningCoroutineCount() const;
 
+  // A new, unattached copy of this component for a copy of its object, or nullptr when the
+  // class is not copied (the default; see the header comment).
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
  protected:
   Component();
+  // For Clone overrides: copies the enabled flag only; everything else starts afresh.
+  Component(const Component& other);
 
   virtual void Awake() {}
   virtual void OnEnable() {}

@@ -6,6 +6,7 @@
 
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/log.h"
+#include "platform/engine/tween.h"
 
 namespace engine {
 namespace {
@@ -48,6 +49,7 @@ Engine::~Engine() {
     }
     impl.roots.clear();
   }
+  detail::ShutdownTweens(*this);
   for (auto& t : std::vector(impl.tasks)) detail::StopTask(*t);
   impl.tasks.clear();
   impl.operations.clear();
@@ -192,6 +194,7 @@ void Engine::Step(float frame_seconds) {
   impl.StartPass();
   impl.phase = FramePhase::Update;
   impl.FramePass("Update", [](Component* c) { c->Update(); });
+  detail::UpdateTweens(*this, time_.delta_time);
 
   // 6. tasks
   impl.TaskPass();

@@ -20,7 +20,8 @@
 //      accumulator, FixedUpdate runs on every started, enabled, active component (none at
 //      time scale 0);
 //   4. Start pass again, for components added or enabled by the physics steps;
-//   5. Update on every started, enabled, active component;
+//   5. Update on every started, enabled, active component, then the tweens advance by the
+//      frame's deltaTime (tween.h);
 //   6. task phase: unfinished AsyncOperations are polled, then tasks waiting for the next
 //      frame, for game or real seconds, for an operation, another task or a predicate are
 //      resumed when their wait is over;

@@ -22,7 +22,6 @@ struct ObjectControl {
 class Object {
  public:
   virtual ~Object();
-  Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
   // Virtual so that a component can report (and rename) its object's name.
@@ -37,6 +36,9 @@ class Object {
 
  protected:
   explicit Object(std::string name = {});
+  // A copy is a new object: same name, its own instance id and presence control. Protected,
+  // so that only classes that choose to be copied (see Component::Clone) can be.
+  Object(const Object& other) : Object(other.name_) {}
 
  private:
   std::string name_;

@@ -49,4 +49,20 @@ float Random::Range(float min, float max) {
   return f < min ? min : (f > max ? max : f);
 }
 
+// Rejection sampling from the enclosing cube (square): uniform in the ball, and each draw is
+// accepted with probability pi/6 (pi/4), so the loop ends after a couple of draws.
+Vector3 Random::insideUnitSphere() {
+  while (true) {
+    Vector3 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+    if (p.sqrMagnitude() <= 1.0f) return p;
+  }
+}
+
+Vector2 Random::insideUnitCircle() {
+  while (true) {
+    Vector2 p{Range(-1.0f, 1.0f), Range(-1.0f, 1.0f)};
+    if (p.sqrMagnitude() <= 1.0f) return p;
+  }
+}
+
 }  // namespace engine

@@ -5,6 +5,8 @@
 // draw the same sequence. Thread-safe (a mutex guards the generator).
 #include <cstdint>
 
+#include "platform/engine/math.h"
+
 namespace engine {
 
 class Random {
@@ -21,6 +23,11 @@ class Random {
 
   // A uniform float from 0 to 1, both ends included.
   static float value();
+
+  // A uniform point inside (or on) the sphere of radius 1 around the origin.
+  static Vector3 insideUnitSphere();
+  // A uniform point inside (or on) the circle of radius 1 around the origin.
+  static Vector2 insideUnitCircle();
 };
 
 }  // namespace engine

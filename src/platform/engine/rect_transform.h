@@ -9,6 +9,7 @@
 //   sizeDelta             the element's size minus the distance between its anchors.
 // Defaults: anchors and pivot at the centre (0.5, 0.5), anchoredPosition (0, 0), sizeDelta
 // (100, 100). The stand-in keeps the values; it does not lay anything out.
+#include <memory>
 #include <string>
 
 #include "platform/engine/component.h"
@@ -19,6 +20,7 @@ namespace engine {
 class RectTransform : public Component {
  public:
   std::string TypeName() const override { return "RectTransform"; }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<RectTransform>(*this); }
 
   Vector2 anchoredPosition() const { return anchored_position_; }
   void set_anchoredPosition(Vector2 position);

@@ -198,6 +198,17 @@ void RenderScene(const Engine& engine, Image& target, const RenderSettings& sett
 
 // ---- SpriteRenderer ----
 
+SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
+    : Component(other), sprite_(other.sprite_), color_(other.color_) {
+  const Sprite* adopted = other.owned_.sprite.get();
+  if (adopted && other.owned_.texture && sprite_.get() == adopted) {
+    owned_.texture = std::make_unique<Texture2D>(other.owned_.texture->name(), other.owned_.texture->image());
+    owned_.sprite = std::make_unique<Sprite>(adopted->name(), Handle<Texture2D>(owned_.texture.get()), adopted->rect(),
+                                             adopted->normalizedPivot(), adopted->pixelsPerUnit());
+    sprite_ = Handle<Sprite>(owned_.sprite.get());
+  }
+}
+
 void SpriteRenderer::set_sprite(Handle<Sprite> sprite) {
   owned_ = {};
   sprite_ = std::move(sprite);

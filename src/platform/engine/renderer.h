@@ -47,7 +47,12 @@ class Engine;
 // A sprite placed in the 2D scene at its object's position.
 class SpriteRenderer : public Component {
  public:
+  SpriteRenderer() = default;
+  // Copies the colour and the sprite; an adopted sprite is copied with its texture, so the
+  // copy keeps showing it after the original is gone.
+  SpriteRenderer(const SpriteRenderer& other);
   std::string TypeName() const override { return "SpriteRenderer"; }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<SpriteRenderer>(*this); }
 
   // nullptr when unset or destroyed.
   Sprite* sprite() const { return sprite_.get(); }

@@ -31,6 +31,18 @@ Vector3 Transform::InverseTransformPoint(Vector3 point) const {
   return Vector3::Scale(SafeInverse(local_scale_), Quaternion::Inverse(local_rotation_) * (in_parent - local_position_));
 }
 
+Vector3 Transform::TransformVector(Vector3 vector) const {
+  Vector3 in_parent = local_rotation_ * Vector3::Scale(local_scale_, vector);
+  Transform* p = parent();
+  return p ? p->TransformVector(in_parent) : in_parent;
+}
+
+Vector3 Transform::InverseTransformVector(Vector3 vector) const {
+  Transform* p = parent();
+  Vector3 in_parent = p ? p->InverseTransformVector(vector) : vector;
+  return Vector3::Scale(SafeInverse(local_scale_), Quaternion::Inverse(local_rotation_) * in_parent);
+}
+
 Vector3 Transform::TransformDirection(Vector3 direction) const { return rotation() * direction; }
 
 Vector3 Transform::InverseTransformDirection(Vector3 direction) const {

@@ -26,6 +26,7 @@ enum class Space { World, Self };
 class Transform final : public Component {
  public:
   std::string TypeName() const override { return "Transform"; }
+  Transform(const Transform&) = delete;
 
   // ---- local placement ----
   Vector3 localPosition() const { return local_position_; }
@@ -51,9 +52,13 @@ class Transform final : public Component {
   Vector3 forward() const { return rotation() * Vector3::Forward(); }
 
   // ---- conversions ----
-  // Points: position, rotation and scale apply. Directions: rotation only.
+  // Points: position, rotation and scale apply. Vectors: rotation and scale (no position).
+  // Directions: rotation only. The inverses divide by the scales; a zero scale on an axis
+  // gives 0 on that axis instead of an infinity.
   Vector3 TransformPoint(Vector3 point) const;
   Vector3 InverseTransformPoint(Vector3 point) const;
+  Vector3 TransformVector(Vector3 vector) const;
+  Vector3 InverseTransformVector(Vector3 vector) const;
   Vector3 TransformDirection(Vector3 direction) const;
   Vector3 InverseTransformDirection(Vector3 direction) const;
 

@@ -248,3 +248,74 @@ TEST_F(Hierarchy, ComponentConstructorSeesItsObject) {
 }
 
 }  // namespace
+
+// ---- non-uniform scale through a rotated parent chain ----
+
+class ScaledChain : public ::testing::Test {
+ protected:
+  ScaledChain() {
+    root = engine::CreateGameObject("root")->transform();
+    root->set_localPosition({3, -1, 2});
+    root->set_localRotation(Quaternion::Euler(0, 0, 30));
+    root->set_localScale({2, 0.5f, 1.5f});
+    mid = engine::CreateGameObject("mid", root->gameObject())->transform();
+    mid->set_localPosition({1, 1, 0});
+    mid->set_localRotation(Quaternion::Euler(20, 45, 0));
+    mid->set_localScale({1, 3, 0.25f});
+    leaf = engine::CreateGameObject("leaf", mid->gameObject())->transform();
+    leaf->set_localPosition({0.5f, -2, 4});
+    leaf->set_localRotation(Quaternion::Euler(-10, 5, 70));
+  }
+  engine::Engine engine;
+  Transform* root;
+  Transform* mid;
+  Transform* leaf;
+};
+
+TEST_F(ScaledChain, PointsVectorsAndDirectionsRoundTrip) {
+  const Vector3 cases[] = {{0, 0, 0}, {1, 0, 0}, {0, -3, 2.5f}, {-7, 4, 0.125f}};
+  for (Vector3 v : cases) {
+    SCOPED_TRACE(testing::Message() << v.x << "," << v.y << "," << v.z);
+    ExpectNear(leaf->InverseTransformPoint(leaf->TransformPoint(v)), v, 2e-4f);
+    ExpectNear(leaf->InverseTransformVector(leaf->TransformVector(v)), v, 2e-4f);
+    ExpectNear(leaf->InverseTransformDirection(leaf->TransformDirection(v)), v, 2e-4f);
+    // A vector is the difference of two points: position drops out.
+    ExpectNear(leaf->TransformVector(v), leaf->TransformPoint(v) - leaf->TransformPoint({0, 0, 0}), 2e-4f);
+    // A direction keeps its length; a vector is scaled.
+    EXPECT_NEAR(leaf->TransformDirection(v).magnitude(), v.magnitude(), 1e-4f);
+  }
+  // Hand value through the root alone: scale (2, 0.5, 1.5), then 30 degrees about z.
+  Vector3 x = root->TransformVector({1, 0, 0});
+  ExpectNear(x, {2 * std::cos(30 * engine::Mathf::Deg2Rad), 2 * std::sin(30 * engine::Mathf::Deg2Rad), 0});
+}
+
+TEST_F(ScaledChain, EulerAnglesRoundTripThroughAScaledRotatedParent) {
+  const Vector3 cases[] = {{30, 0, 0}, {0, 0, 0}, {10, 250, 40}, {300, 15, 359}};
+  for (Vector3 e : cases) {
+    SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
+    leaf->set_eulerAngles(e);
+    ExpectNear(leaf->eulerAngles(), e, 3e-3f);
+    ExpectSameRotation(leaf->rotation(), Quaternion::Euler(e));
+    leaf->set_localEulerAngles(e);
+    ExpectNear(leaf->localEulerAngles(), e, 3e-3f);
+  }
+  leaf->set_eulerAngles({30, 0, 0});
+  EXPECT_NEAR(leaf->eulerAngles().x, 30, 1e-3f);
+}
+
+TEST_F(ScaledChain, SetParentWithAndWithoutKeepingTheWorldPlacement) {
+  Transform* other = engine::CreateGameObject("other")->transform();
+  other->set_localPosition({-5, 2, 1});
+  other->set_localRotation(Quaternion::Euler(0, 90, 0));
+  other->set_localScale({0.5f, 2, 4});
+  Vector3 world = leaf->position();
+  Quaternion rotation = leaf->rotation();
+  leaf->SetParent(other, true);
+  ExpectNear(leaf->position(), world, 2e-4f);
+  ExpectSameRotation(leaf->rotation(), rotation);
+
+  Vector3 local = leaf->localPosition();
+  leaf->SetParent(root, false);
+  ExpectNear(leaf->localPosition(), local);
+  ExpectNear(leaf->position(), root->TransformPoint(local), 2e-4f);
+}
