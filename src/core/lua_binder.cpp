@@ -6,6 +6,7 @@
 
 #include "base/app_const_lua.h"
 #include "bridge/game_event_lua.h"
+#include "bridge/helpers_lua.h"
 #include "bridge/lua_task_lua.h"
 #include "bridge/refer_game_objects_lua.h"
 #include "core/engine_lua.h"
@@ -46,6 +47,8 @@ constexpr LuaBindingRow kBindings[] = {
     {"_G", &BindLuaTasks},
     {"_G", &BindGameEvent},
     {"_G", &BindReferGameObjects},
+    {"_G", &BindDictionaryExt},
+    {"_G", &BindTalkingDataGAExt},
     // src/sdk
     {"AppsFlyerNS", &BindAppsFlyerClientCallBack},
     // src/ui
