@@ -5,6 +5,7 @@
 #include "core/boot.h"
 #include "core/lua_binder.h"
 #include "platform/engine/scene_reader.h"
+#include "ui/ui_components.h"
 
 namespace AppFramework {
 
@@ -13,6 +14,7 @@ void RegisterSystemComponents(engine::ComponentRegistry& registry) {
   registry.Register<NewLuaBinder>("NewLuaBinder");
   RegisterGameEventListener(registry);
   RegisterReferGameObjects(registry);
+  RegisterUiSystemComponents(registry);
 }
 
 }  // namespace AppFramework

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/engine/canvas.h"
 #include "platform/engine/engine_internal.h"
 #include "platform/engine/log.h"
 #include "platform/engine/tween.h"
@@ -202,6 +203,8 @@ void Engine::Step(float frame_seconds) {
   // 7. LateUpdate
   impl.phase = FramePhase::Late;
   impl.FramePass("LateUpdate", [](Component* c) { c->LateUpdate(); });
+  // 7b. the UI's rebuild queue: layouts, then meshes (canvas.h)
+  ui::CanvasUpdateRegistry::PerformUpdate();
 
   // 8. end of frame, 9. deferred destruction
   impl.EndOfFramePass();

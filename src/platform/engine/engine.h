@@ -26,6 +26,7 @@
 //      frame, for game or real seconds, for an operation, another task or a predicate are
 //      resumed when their wait is over;
 //   7. LateUpdate on every started, enabled, active component;
+//      then the UI's rebuild queue runs (layouts, then graphic meshes; canvas.h);
 //   8. end-of-frame waits resume;
 //   9. deferred destruction: every Destroy() that is due takes effect.
 // So a component added during a frame wakes and enables at once, starts at the next Start

@@ -202,3 +202,18 @@ Vector3 operator*(Quaternion q, Vector3 v) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+Color32 Color32::From(Color c) {
+  // The product is taken in 32-bit floats, as the channels are, so that k / 255 gives k back
+  // and (k + 0.5) / 255 lands on the half; nearbyint rounds halves to the even neighbour under
+  // the default rounding mode.
+  auto channel = [](float v) -> uint8_t {
+    float x = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f) * 255.0f;
+    return static_cast<uint8_t>(std::nearbyint(x));
+  };
+  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+}  // namespace engine

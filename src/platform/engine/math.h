@@ -11,6 +11,7 @@
 //     1 - 1e-6 (so q and -q, the same rotation, compare unequal). Colours compare exactly.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -249,5 +250,18 @@ inline Color operator*(float s, Color a) { return a * s; }
 inline Color operator/(Color a, float s) { return {a.r / s, a.g / s, a.b / s, a.a / s}; }
 inline bool operator==(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
 inline bool operator!=(Color a, Color b) { return !(a == b); }
+
+// A colour of four bytes (red, green, blue, alpha), as meshes carry it.
+struct Color32 {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  constexpr Color32() = default;
+  constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
+  // Channel by channel: clamped to 0..1 (not a number counts as 0), times 255, rounded to
+  // the nearest integer with halves to the even one.
+  static Color32 From(Color c);
+  Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+};
+inline bool operator==(Color32 x, Color32 y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+inline bool operator!=(Color32 x, Color32 y) { return !(x == y); }
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 //   anchoredPosition      the pivot's offset from the anchor reference point;
 //   sizeDelta             the element's size minus the distance between its anchors.
 // Defaults: anchors and pivot at the centre (0.5, 0.5), anchoredPosition (0, 0), sizeDelta
-// (100, 100). The stand-in keeps the values; it does not lay anything out.
+// (100, 100). A change of any value tells the graphics on the object and below it
+// (Graphic::OnRectTransformDimensionsChange in ui.h).
 #include <memory>
 #include <string>
 
@@ -16,6 +17,17 @@
 #include "platform/engine/math.h"
 
 namespace engine {
+
+namespace ui {
+// A rectangle: its lower left corner and its size.
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  float xMin() const { return x; }
+  float yMin() const { return y; }
+  float xMax() const { return x + width; }
+  float yMax() const { return y + height; }
+};
+}  // namespace ui
 
 class RectTransform : public Component {
  public:
@@ -32,6 +44,8 @@ class RectTransform : public Component {
   void set_anchorMin(Vector2 anchor);
   Vector2 anchorMax() const { return anchor_max_; }
   void set_anchorMax(Vector2 anchor);
+  // The rectangle in local units relative to the pivot (ui::LocalRect in ui.h).
+  ui::Rect rect() const;
 
  private:
   Vector2 anchored_position_{0, 0};

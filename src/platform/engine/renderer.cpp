@@ -144,21 +144,40 @@ void DrawSprite(Image& dst, const SpriteRenderer& renderer, const RenderSettings
            (rect.y + rect.height) / th, texture, renderer.color());
 }
 
-void DrawGraphic(Image& dst, ui::Graphic& graphic, std::vector<ui::UIVertex>& mesh) {
+void DrawGraphic(Image& dst, ui::Graphic& graphic) {
   RectTransform* rt = graphic.rectTransform();
   if (!rt) return;
-  graphic.Rebuild(mesh);
-  if (mesh.size() < 4) return;
   ui::Rect area = ui::ScreenRect(*rt);
+  Vector2 built = graphic.meshRectSize();
+  if (built.x != area.width || built.y != area.height) graphic.SetVerticesDirty();
+  if (graphic.verticesDirty() || graphic.materialDirty()) graphic.Rebuild(ui::CanvasUpdate::PreRender);
+  const std::vector<ui::UIVertex>& mesh = graphic.mesh().vertices;
+  if (mesh.size() < 4) return;
   double origin_x = area.x + rt->pivot().x * area.width;
   double origin_y = area.y + rt->pivot().y * area.height;
   const Texture2D* texture = graphic.mainTexture();
+  // Texts have no font rasteriser behind them: each glyph quad is drawn as a box a little
+  // smaller than its cell, so that neighbouring letters stay apart.
+  const bool glyph_boxes = dynamic_cast<ui::Text*>(&graphic) != nullptr;
   for (size_t q = 0; q + 3 < mesh.size(); q += 4) {
-    const ui::UIVertex& lower_left = mesh[q];
-    const ui::UIVertex& upper_right = mesh[q + 2];
-    DrawRect(dst, origin_x + lower_left.position.x, origin_y + lower_left.position.y,
-             origin_x + upper_right.position.x, origin_y + upper_right.position.y, lower_left.uv0.x,
-             lower_left.uv0.y, upper_right.uv0.x, upper_right.uv0.y, texture, lower_left.color);
+    // Every four vertices are drawn as the axis-aligned box over them, textured from the
+    // corner nearest the lower left to the one nearest the upper right, in the colour of the
+    // lower-left one.
+    const ui::UIVertex* lower_left = &mesh[q];
+    const ui::UIVertex* upper_right = &mesh[q];
+    float x0 = mesh[q].position.x, x1 = x0, y0 = mesh[q].position.y, y1 = y0;
+    for (size_t k = q; k < q + 4; ++k) {
+      const Vector3& p = mesh[k].position;
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      if (p.x + p.y < lower_left->position.x + lower_left->position.y) lower_left = &mesh[k];
+      if (p.x + p.y > upper_right->position.x + upper_right->position.y) upper_right = &mesh[k];
+    }
+    if (glyph_boxes) {
+      float w = x1 - x0, h = y1 - y0;
+      x0 += w * 0.12f, x1 -= w * 0.12f, y0 += h * 0.1f, y1 -= h * 0.2f;
+    }
+    DrawRect(dst, origin_x + x0, origin_y + y0, origin_x + x1, origin_y + y1, lower_left->uv0.x, lower_left->uv0.y,
+             upper_right->uv0.x, upper_right->uv0.y, texture, lower_left->color.ToColor());
   }
 }
 
@@ -189,10 +208,9 @@ void RenderScene(const Engine& engine, Image& target, const RenderSettings& sett
     auto* sprite = object->GetComponent<SpriteRenderer>();
     if (sprite && sprite->enabled()) DrawSprite(target, *sprite, settings);
   }
-  std::vector<ui::UIVertex> mesh;
   for (GameObject* object : objects) {
     auto* graphic = object->GetComponent<ui::Graphic>();
-    if (graphic && graphic->enabled()) DrawGraphic(target, *graphic, mesh);
+    if (graphic && graphic->enabled()) DrawGraphic(target, *graphic);
   }
 }
 

@@ -62,6 +62,127 @@ void Graphic::set_color(Color color) {
   SetVerticesDirty();
 }
 
+void Graphic::set_material(Handle<Material> material) {
+  if (material.get() == material_.get() && material.empty() == material_.empty()) return;
+  material_ = std::move(material);
+  SetMaterialDirty();
+}
+
+void Graphic::set_raycastTarget(bool value) {
+  if (value == raycast_target_) return;
+  raycast_target_ = value;
+  if (isActiveAndEnabled()) RegisterRaycast();
+}
+
+Canvas* Graphic::canvas() const { return gameObject() ? Canvas::Of(*gameObject()) : nullptr; }
+
+void Graphic::RegisterRaycast() {
+  if (raycast_target_ && isActiveAndEnabled())
+    GraphicRegistry::RegisterGraphicForCanvas(canvas(), this);
+  else
+    GraphicRegistry::Unregister(this);
+}
+
+void Graphic::SetVerticesDirty() {
+  if (!isActiveAndEnabled()) return;
+  vertices_dirty_ = true;
+  CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+  // A listener may unregister itself (or others) while being told: walk a copy.
+  auto listeners = dirty_vertices_listeners_;
+  for (auto& [id, callback] : listeners)
+    if (callback) callback();
+}
+
+void Graphic::SetMaterialDirty() {
+  if (!isActiveAndEnabled()) return;
+  material_dirty_ = true;
+  CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(this);
+}
+
+void Graphic::SetLayoutDirty() {
+  if (!isActiveAndEnabled()) return;
+  layout_dirty_ = true;
+  CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(this);
+}
+
+int Graphic::RegisterDirtyVerticesCallback(std::function<void()> callback) {
+  int id = next_listener_++;
+  dirty_vertices_listeners_.emplace_back(id, std::move(callback));
+  return id;
+}
+
+void Graphic::UnregisterDirtyVerticesCallback(int id) {
+  std::erase_if(dirty_vertices_listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Graphic::Rebuild(CanvasUpdate stage) {
+  if (stage == CanvasUpdate::Layout || stage == CanvasUpdate::PostLayout) layout_dirty_ = false;
+  if (stage != CanvasUpdate::PreRender) return;
+  if (vertices_dirty_) UpdateGeometry();
+  if (material_dirty_) UpdateMaterial();
+}
+
+MeshBuilder& Graphic::SharedBuilder() {
+  static MeshBuilder builder;
+  return builder;
+}
+
+void Graphic::UpdateGeometry() {
+  vertices_dirty_ = false;
+  RectTransform* rt = rectTransform();
+  Rect r = rt ? LocalRect(*rt) : Rect{};
+  mesh_rect_size_ = {r.width, r.height};
+  // A mesh build may start another (a text measuring itself): only the outermost one uses
+  // the shared builder.
+  static int depth = 0;
+  MeshBuilder local;
+  MeshBuilder& builder = depth == 0 ? SharedBuilder() : local;
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } guard;
+  builder.Clear();
+  if (rt) OnPopulateMesh(builder);
+  if (GameObject* object = gameObject())
+    for (BaseMeshEffect* effect : object->GetComponents<BaseMeshEffect>())
+      if (effect->isActiveAndEnabled()) effect->ModifyMesh(builder);
+  builder.FillMesh(mesh_);
+}
+
+void Graphic::OnFillVBO(std::vector<UIVertex>& vertices) {
+  vertices.clear();
+  MeshBuilder builder;
+  if (rectTransform()) OnPopulateMesh(builder);
+  vertices = builder.vertices();
+}
+
+bool Graphic::Raycast(Vector2 screen_point) const {
+  if (!raycast_target_ || !isActiveAndEnabled()) return false;
+  RectTransform* rt = rectTransform();
+  if (!rt) return false;
+  Rect r = ScreenRect(*rt);
+  return screen_point.x >= r.x && screen_point.x <= r.x + r.width && screen_point.y >= r.y &&
+         screen_point.y <= r.y + r.height;
+}
+
+Vector2 Graphic::PixelAdjustPoint(Vector2 point) const {
+  Canvas* c = canvas();
+  RectTransform* rt = rectTransform();
+  if (!c || !c->pixelPerfect() || !rt) return point;
+  // Local units are pivot-relative; the pivot's screen place decides where whole pixels lie.
+  Rect area = ScreenRect(*rt);
+  float scale = c->scaleFactor();
+  float origin_x = area.x + rt->pivot().x * area.width;
+  float origin_y = area.y + rt->pivot().y * area.height;
+  float sx = std::round(origin_x + point.x * scale), sy = std::round(origin_y + point.y * scale);
+  return {(sx - origin_x) / scale, (sy - origin_y) / scale};
+}
+
+void Graphic::OnRectTransformDimensionsChange() {
+  SetLayoutDirty();
+  SetVerticesDirty();
+}
+
 void Graphic::Awake() {
   GameObject* object = gameObject();
   if (!object) return;
@@ -72,26 +193,41 @@ void Graphic::Awake() {
                "; an object carries at most one graphic, so " + TypeName() + " is not drawn");
 }
 
-void Graphic::AddQuad(std::vector<UIVertex>& vertices, Vector2 min, Vector2 max, Vector2 uv_min, Vector2 uv_max,
-                      Color color) {
-  vertices.push_back({Vector3(min.x, min.y), color, {uv_min.x, uv_min.y}});
-  vertices.push_back({Vector3(min.x, max.y), color, {uv_min.x, uv_max.y}});
-  vertices.push_back({Vector3(max.x, max.y), color, {uv_max.x, uv_max.y}});
-  vertices.push_back({Vector3(max.x, min.y), color, {uv_max.x, uv_min.y}});
+void Graphic::OnEnable() {
+  RegisterRaycast();
+  SetAllDirty();
 }
 
-void Graphic::OnPopulateMesh(std::vector<UIVertex>& vertices) {
+void Graphic::OnDisable() {
+  GraphicRegistry::Unregister(this);
+  CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);
+  mesh_.Clear();
+}
+
+void Graphic::AddQuad(MeshBuilder& builder, Vector2 min, Vector2 max, Vector2 uv_min, Vector2 uv_max, Color color) {
+  Color32 c = VertexColor(color);
+  UIVertex quad[4] = {UIVertex::Simple(Vector3(min.x, min.y), c, {uv_min.x, uv_min.y}),
+                      UIVertex::Simple(Vector3(min.x, max.y), c, {uv_min.x, uv_max.y}),
+                      UIVertex::Simple(Vector3(max.x, max.y), c, {uv_max.x, uv_max.y}),
+                      UIVertex::Simple(Vector3(max.x, min.y), c, {uv_max.x, uv_min.y})};
+  builder.AddUIVertexQuad(quad);
+}
+
+void Graphic::OnPopulateMesh(MeshBuilder& builder) {
   RectTransform* rt = rectTransform();
   if (!rt) return;
   Rect r = LocalRect(*rt);
-  AddQuad(vertices, {r.x, r.y}, {r.x + r.width, r.y + r.height}, {0, 0}, {1, 1}, color_);
+  AddQuad(builder, {r.x, r.y}, {r.x + r.width, r.y + r.height}, {0, 0}, {1, 1}, color_);
 }
 
-void Graphic::Rebuild(std::vector<UIVertex>& vertices) {
-  vertices.clear();
-  OnPopulateMesh(vertices);
-  vertices_dirty_ = false;
-  material_dirty_ = false;
+// ---- BaseMeshEffect ----
+
+void BaseMeshEffect::OnEnable() {
+  if (Graphic* g = graphic()) g->SetVerticesDirty();
+}
+
+void BaseMeshEffect::OnDisable() {
+  if (Graphic* g = graphic()) g->SetVerticesDirty();
 }
 
 Component* AddGraphic(GameObject& object, std::unique_ptr<Graphic> graphic) {
@@ -132,7 +268,7 @@ Texture2D* Image::mainTexture() const {
   return s ? s->texture() : nullptr;
 }
 
-void Image::OnPopulateMesh(std::vector<UIVertex>& vertices) {
+void Image::OnPopulateMesh(MeshBuilder& builder) {
   RectTransform* rt = rectTransform();
   if (!rt || fill_amount_ <= 0) return;
   Rect r = LocalRect(*rt);
@@ -149,7 +285,7 @@ void Image::OnPopulateMesh(std::vector<UIVertex>& vertices) {
   // so the visible part is not squeezed.
   float right = r.x + r.width * fill_amount_;
   float u_right = uv_min.x + (uv_max.x - uv_min.x) * fill_amount_;
-  AddQuad(vertices, {r.x, r.y}, {right, r.y + r.height}, uv_min, {u_right, uv_max.y}, color());
+  AddQuad(builder, {r.x, r.y}, {right, r.y + r.height}, uv_min, {u_right, uv_max.y}, color());
 }
 
 // ---- Text ----
@@ -207,6 +343,22 @@ void RegisterUiComponents(ComponentRegistry& registry, std::filesystem::path pic
       .Setter("pivot", [](RectTransform& t, const json& v, SceneContext& c) { t.set_pivot(ReadValue<Vector2>(v, c)); })
       .Setter("anchorMin", [](RectTransform& t, const json& v, SceneContext& c) { t.set_anchorMin(ReadValue<Vector2>(v, c)); })
       .Setter("anchorMax", [](RectTransform& t, const json& v, SceneContext& c) { t.set_anchorMax(ReadValue<Vector2>(v, c)); });
+
+  registry.Register<ui::Canvas>("Canvas")
+      .Setter("renderMode",
+              [](ui::Canvas& k, const json& v, SceneContext& c) {
+                int mode = ReadValue<int>(v, c);
+                if (mode < 0 || mode > 2) throw FieldError("expected 0 (overlay), 1 (camera) or 2 (world space)");
+                k.set_renderMode(static_cast<ui::RenderMode>(mode));
+              })
+      .Setter("scaleFactor",
+              [](ui::Canvas& k, const json& v, SceneContext& c) {
+                float f = ReadValue<float>(v, c);
+                if (!(f > 0) || !std::isfinite(f)) throw FieldError("expected a scale factor above 0");
+                k.set_scaleFactor(f);
+              })
+      .Setter("pixelPerfect",
+              [](ui::Canvas& k, const json& v, SceneContext& c) { k.set_pixelPerfect(ReadValue<bool>(v, c)); });
 
   registry.Register<Image>("Image")
       .Setter("color", [](Image& i, const json& v, SceneContext& c) { i.set_color(ReadValue<Color>(v, c)); })

@@ -16,8 +16,18 @@
 // A UI graphic (Graphic and everything derived from it) draws into the rectangle of its
 // object's RectTransform (rect_transform.h). Graphics are drawn by the screen renderer
 // (renderer.h) over the 2D scene, in hierarchy order (parents before children, siblings in
-// order), each with the mesh its OnPopulateMesh fills. There is no canvas: every graphic on an
-// object active in the hierarchy is on screen, laid out against the screen rectangle.
+// order), each with its last built mesh. Every graphic on an object active in the hierarchy
+// is on screen, laid out against the screen rectangle, whether or not a canvas (canvas.h) is
+// above it; the canvas adds the scale factor, pixel snapping and the raycast lists.
+//
+// Meshes are built on request: a change of colour, sprite, rectangle or text asks for a
+// vertex rebuild (SetVerticesDirty), which queues the graphic in the rebuild queue
+// (canvas.h); the queue runs once a frame after LateUpdate and calls Rebuild, which runs
+// OnPopulateMesh into a MeshBuilder (mesh_builder.h), then the mesh effects (BaseMeshEffect)
+// on the same object, and keeps the result. A graphic is asked for all rebuilds when it is
+// enabled. The renderer also rebuilds a dirty graphic, or one whose rectangle changed size
+// since its last build, before drawing it (so a frame drawn without the queue is current).
+// A graphic whose requests do nothing (NoDrawingRayCast of the UI code) never builds a mesh.
 //
 // One graphic per object: AddComponent<ui::Image>() / AddComponent<ui::Text>() on an object
 // that already carries a graphic is refused with an error line and returns nullptr. A graphic
@@ -32,14 +42,17 @@
 //
 // Main thread only, like every engine object.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/asset.h"
+#include "platform/engine/canvas.h"
 #include "platform/engine/component.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
+#include "platform/engine/mesh_builder.h"
 #include "platform/engine/object.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/web_texture.h"
@@ -50,10 +63,6 @@ class ComponentRegistry;
 
 namespace ui {
 
-// A rectangle in pixels: its lower left corner and its size.
-struct Rect {
-  float x = 0, y = 0, width = 0, height = 0;
-};
 // `rect` laid out inside the parent rectangle `parent` (see Layout above).
 Rect LayoutIn(const RectTransform& rect, Rect parent);
 // The nearest RectTransform on an ancestor object, or nullptr (the screen is the parent).
@@ -64,62 +73,122 @@ Rect ScreenRect(const RectTransform& rect);
 // -pivot.y * height, width, height} with the size of ScreenRect.
 Rect LocalRect(const RectTransform& rect);
 
-// One corner of a UI mesh.
-struct UIVertex {
-  Vector3 position;  // in pixels, relative to the rectangle's pivot (LocalRect)
-  Color color = Color::White();
-  Vector2 uv0;       // 0..1 across the graphic's mainTexture(), (0, 0) its lower left
-};
+class Canvas;
 
-class Graphic : public Component {
+// A graphic's tint as its vertices carry it.
+inline Color32 VertexColor(Color color) { return Color32::From(color); }
+
+class Graphic : public Component, public ICanvasElement {
  public:
-  // Tint of the graphic (multiplies the texture). White by default.
+  // Tint of the graphic (multiplies the texture). White by default. A change asks for a
+  // vertex rebuild.
   Color color() const { return color_; }
-  void set_color(Color color);
-  // Whether pointer raycasts of the UI event system hit this graphic's rectangle.
+  virtual void set_color(Color color);
+  // The material it is drawn with; nullptr (the default) is the engine's default UI
+  // material. A change asks for a material rebuild.
+  Material* material() const { return material_.get(); }
+  virtual void set_material(Handle<Material> material);
+  // Whether UI raycasts hit this graphic's rectangle (on by default). While the graphic is
+  // enabled on an active object with the flag on, it is listed with its canvas's raycast
+  // targets (canvas.h).
   bool raycastTarget() const { return raycast_target_; }
-  void set_raycastTarget(bool value) { raycast_target_ = value; }
+  virtual void set_raycastTarget(bool value);
 
   RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+  // The nearest enabled canvas on the object or an ancestor; nullptr when there is none.
+  Canvas* canvas() const;
   // The texture the mesh's uv0 refers to; nullptr draws plain white (tinted by the vertex
   // colours).
   virtual Texture2D* mainTexture() const { return nullptr; }
 
-  // Mark the mesh / the material as changed. The renderer rebuilds every graphic every frame,
-  // so these only record the change; derived graphics that never draw override them to do
-  // nothing.
-  virtual void SetVerticesDirty() { vertices_dirty_ = true; }
-  virtual void SetMaterialDirty() { material_dirty_ = true; }
+  // ---- rebuild requests ----
+  // Mark the mesh / the material / the layout as changed and queue the rebuild (canvas.h),
+  // when the graphic is enabled on an active object; the vertex request also tells the
+  // dirty-vertices listeners. Graphics that never draw override the first two to do nothing.
+  virtual void SetVerticesDirty();
+  virtual void SetMaterialDirty();
+  virtual void SetLayoutDirty();
   void SetAllDirty() {
+    SetLayoutDirty();
     SetVerticesDirty();
     SetMaterialDirty();
   }
   bool verticesDirty() const { return vertices_dirty_; }
   bool materialDirty() const { return material_dirty_; }
 
-  // Fills the mesh: appends quads of four vertices each, in the order lower left, upper left,
-  // upper right, lower right, axis-aligned (the renderer takes a quad's extent from its lower
-  // left and upper right corners, and its colour from the lower left one). The default is one
-  // quad over the whole rectangle in color(). The list arrives empty.
-  virtual void OnPopulateMesh(std::vector<UIVertex>& vertices);
-  // Clears `vertices`, fills them through OnPopulateMesh and clears the dirty flags.
-  void Rebuild(std::vector<UIVertex>& vertices);
+  // Listeners told on every vertex rebuild request that is taken; the id unregisters.
+  int RegisterDirtyVerticesCallback(std::function<void()> callback);
+  void UnregisterDirtyVerticesCallback(int id);
+
+  // ---- mesh ----
+  // PreRender: rebuilds the mesh when the vertices are dirty (UpdateGeometry) and the
+  // material when it is dirty. Called by the rebuild queue; anyone may call it.
+  void Rebuild(CanvasUpdate stage) override;
+  Component* elementComponent() override { return this; }
+  // The mesh last built (what the screen renderer draws), with the size of the rectangle it
+  // was built for.
+  const Mesh& mesh() const { return mesh_; }
+  Vector2 meshRectSize() const { return mesh_rect_size_; }
+  // The old-style vertex fill: a plain list of vertices, four per quad. The base fills it
+  // from OnPopulateMesh (the quads of the builder, in order).
+  virtual void OnFillVBO(std::vector<UIVertex>& vertices);
+
+  // ---- raycast and pixels ----
+  // Whether a point in screen pixels hits this graphic: it must be enabled on an active
+  // object, with the flag on, and the point inside its screen rectangle.
+  virtual bool Raycast(Vector2 screen_point) const;
+  // A local point snapped to whole pixels when the canvas is pixel perfect, else unchanged.
+  Vector2 PixelAdjustPoint(Vector2 point) const;
+  // Tells the graphic that its rectangle changed size or place (RectTransform calls it).
+  virtual void OnRectTransformDimensionsChange();
 
  protected:
   Graphic() = default;
   // Checks the one-graphic rule (see the header comment). Derived graphics that override it
   // call it.
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
-  // Appends one quad from `min` to `max` showing the texture from `uv_min` to `uv_max`.
-  static void AddQuad(std::vector<UIVertex>& vertices, Vector2 min, Vector2 max, Vector2 uv_min, Vector2 uv_max,
-                      Color color);
+  // Fills the mesh builder, which arrives empty. The default is one quad over the whole
+  // rectangle in color().
+  virtual void OnPopulateMesh(MeshBuilder& builder);
+  // Builds the mesh: OnPopulateMesh, then every enabled mesh effect on the object, in order.
+  virtual void UpdateGeometry();
+  virtual void UpdateMaterial() { material_dirty_ = false; }
+
+  // Appends one quad from `min` to `max` showing the texture from `uv_min` to `uv_max`, in
+  // the order lower left, upper left, upper right, lower right.
+  static void AddQuad(MeshBuilder& builder, Vector2 min, Vector2 max, Vector2 uv_min, Vector2 uv_max, Color color);
+
+  // Shared builder for mesh builds (main thread only, one build at a time).
+  static MeshBuilder& SharedBuilder();
 
  private:
+  void RegisterRaycast();
+
   Color color_ = Color::White();
+  Handle<Material> material_;
   bool raycast_target_ = true;
-  bool vertices_dirty_ = true;
-  bool material_dirty_ = true;
+  bool vertices_dirty_ = false;
+  bool material_dirty_ = false;
+  bool layout_dirty_ = false;
+  Mesh mesh_;
+  Vector2 mesh_rect_size_;
+  int next_listener_ = 1;
+  std::vector<std::pair<int, std::function<void()>>> dirty_vertices_listeners_;
+};
+
+// A component that rewrites the mesh of the graphic on its object after the graphic built it.
+// Enabling, disabling or destroying it asks the graphic for a vertex rebuild.
+class BaseMeshEffect : public Component {
+ public:
+  virtual void ModifyMesh(MeshBuilder& builder) = 0;
+  Graphic* graphic() const { return GetComponent<Graphic>(); }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // A picture in a rectangle: its sprite stretched over the rectangle (white when it has none),
@@ -142,7 +211,7 @@ class Image : public Graphic {
   void set_fillAmount(float amount);
 
   Texture2D* mainTexture() const override;
-  void OnPopulateMesh(std::vector<UIVertex>& vertices) override;
+  void OnPopulateMesh(MeshBuilder& builder) override;
 
  private:
   Handle<Sprite> sprite_;
@@ -162,7 +231,7 @@ class Text : public Graphic {
   int fontSize() const { return font_size_; }
   void set_fontSize(int size);
 
-  void OnPopulateMesh(std::vector<UIVertex>& vertices) override { vertices.clear(); }
+  void OnPopulateMesh(MeshBuilder& builder) override { builder.Clear(); }
 
  private:
   std::string text_;
@@ -176,6 +245,7 @@ Component* AddGraphic(GameObject& object, std::unique_ptr<Graphic> graphic);
 
 // Registers, for scene files:
 //   "RectTransform"  anchoredPosition, sizeDelta, pivot, anchorMin, anchorMax ([x, y])
+//   "Canvas"         renderMode (0 overlay, 1 camera, 2 world space), scaleFactor, pixelPerfect
 //   "Image"          color ([r, g, b, a]), fillAmount, raycastTarget, spriteFile
 //   "Text"           text, color, fontSize, raycastTarget
 //   "SpriteRenderer" color, spriteFile
