@@ -14,8 +14,8 @@
 //   OnCollisionEnter / OnCollisionExit (3D collision record), OnTriggerEnter / OnTriggerExit
 //   (the other 3D collider), OnCollisionEnter2D / OnCollisionExit2D (2D collision record),
 //   OnTriggerEnter2D / OnTriggerExit2D (the other 2D collider), OnControllerColliderHit.
-// The physics records are the engine's own (declared by its physics); the tree only passes
-// them through.
+// The physics records are the engine's own (declared by its physics), shared as the physics
+// hands them to its handlers; the tree only passes them through.
 //
 // Main thread only, like the engine.
 #include <any>
@@ -60,15 +60,15 @@ class Task : public std::enable_shared_from_this<Task> {
   virtual void OnBehaviorRestart() {}
   virtual void OnBehaviorComplete() {}
   virtual void OnReset() {}
-  virtual void OnCollisionEnter(const engine::Collision& /*collision*/) {}
-  virtual void OnCollisionExit(const engine::Collision& /*collision*/) {}
+  virtual void OnCollisionEnter(const std::shared_ptr<engine::Collision>& /*collision*/) {}
+  virtual void OnCollisionExit(const std::shared_ptr<engine::Collision>& /*collision*/) {}
   virtual void OnTriggerEnter(engine::Collider* /*other*/) {}
   virtual void OnTriggerExit(engine::Collider* /*other*/) {}
-  virtual void OnCollisionEnter2D(const engine::Collision2D& /*collision*/) {}
-  virtual void OnCollisionExit2D(const engine::Collision2D& /*collision*/) {}
+  virtual void OnCollisionEnter2D(const std::shared_ptr<engine::Collision2D>& /*collision*/) {}
+  virtual void OnCollisionExit2D(const std::shared_ptr<engine::Collision2D>& /*collision*/) {}
   virtual void OnTriggerEnter2D(engine::Collider2D* /*other*/) {}
   virtual void OnTriggerExit2D(engine::Collider2D* /*other*/) {}
-  virtual void OnControllerColliderHit(const engine::ControllerColliderHit& /*hit*/) {}
+  virtual void OnControllerColliderHit(const std::shared_ptr<engine::ControllerColliderHit>& /*hit*/) {}
 
  protected:
   Task() = default;
@@ -127,15 +127,17 @@ class TaskDriver {
   void Restart();
   void Reset();
 
-  void CollisionEnter(const engine::Collision& collision) { task_->OnCollisionEnter(collision); }
-  void CollisionExit(const engine::Collision& collision) { task_->OnCollisionExit(collision); }
+  void CollisionEnter(const std::shared_ptr<engine::Collision>& c) { task_->OnCollisionEnter(c); }
+  void CollisionExit(const std::shared_ptr<engine::Collision>& c) { task_->OnCollisionExit(c); }
   void TriggerEnter(engine::Collider* other) { task_->OnTriggerEnter(other); }
   void TriggerExit(engine::Collider* other) { task_->OnTriggerExit(other); }
-  void CollisionEnter2D(const engine::Collision2D& collision) { task_->OnCollisionEnter2D(collision); }
-  void CollisionExit2D(const engine::Collision2D& collision) { task_->OnCollisionExit2D(collision); }
+  void CollisionEnter2D(const std::shared_ptr<engine::Collision2D>& c) { task_->OnCollisionEnter2D(c); }
+  void CollisionExit2D(const std::shared_ptr<engine::Collision2D>& c) { task_->OnCollisionExit2D(c); }
   void TriggerEnter2D(engine::Collider2D* other) { task_->OnTriggerEnter2D(other); }
   void TriggerExit2D(engine::Collider2D* other) { task_->OnTriggerExit2D(other); }
-  void ControllerColliderHit(const engine::ControllerColliderHit& hit) { task_->OnControllerColliderHit(hit); }
+  void ControllerColliderHit(const std::shared_ptr<engine::ControllerColliderHit>& hit) {
+    task_->OnControllerColliderHit(hit);
+  }
 
  private:
   std::shared_ptr<Task> task_;
