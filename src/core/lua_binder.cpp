@@ -10,6 +10,7 @@
 #include "bridge/lua_task_lua.h"
 #include "bridge/refer_game_objects_lua.h"
 #include "core/engine_lua.h"
+#include "core/engine_tween_lua.h"
 #include "core/game_begin_lua.h"
 #include "core/game_manager_lua.h"
 #include "core/lua_manager_lua.h"
@@ -19,6 +20,8 @@
 #include "resources/timer_manager_lua.h"
 #include "resources/util_lua.h"
 #include "resources/web_request_manager_lua.h"
+#include "scene/collect_effects_lua.h"
+#include "scene/transform_extensions_lua.h"
 #include "sdk/apps_flyer_client_callback_lua.h"
 #include "ui/ui_rect_accessors_lua.h"
 
@@ -31,6 +34,7 @@ namespace {
 constexpr LuaBindingRow kBindings[] = {
     // src/core (engine classes)
     {"engine", &BindEngineBasics},
+    {"engine", &BindTweens},
     // src/base
     {"AppFramework", &BindAppConst},
     // src/core
@@ -54,6 +58,8 @@ constexpr LuaBindingRow kBindings[] = {
     // src/ui
     {"engine", &BindUiRectAccessors},
     // src/scene
+    {"engine", &BindTransformExtensions},
+    {"AppFramework", &BindCollectEffects},
 };
 
 std::unique_ptr<MyLuaBinder>& TheBinder() {

@@ -5,6 +5,7 @@
 #include "core/boot.h"
 #include "core/lua_binder.h"
 #include "platform/engine/scene_reader.h"
+#include "scene/collect_effects_lua.h"
 #include "ui/ui_components.h"
 
 namespace AppFramework {
@@ -15,6 +16,7 @@ void RegisterSystemComponents(engine::ComponentRegistry& registry) {
   RegisterGameEventListener(registry);
   RegisterReferGameObjects(registry);
   RegisterUiSystemComponents(registry);
+  RegisterCollectEffects(registry);
 }
 
 }  // namespace AppFramework

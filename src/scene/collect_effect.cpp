@@ -1,0 +1,75 @@
+#include "scene/collect_effect.h"
+
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/object_copy.h"
+
+namespace AppFramework::collect {
+
+using engine::GameObject;
+using engine::Handle;
+using engine::Transform;
+
+GameObject* MakeHolder(engine::Component& host, engine::Vector3 from) {
+  GameObject* holder = engine::CreateGameObject("parentOfCurrency");
+  holder->transform()->SetParent(host.transform(), false);
+  holder->transform()->set_position(from);
+  return holder;
+}
+
+Handle<GameObject> MakeTemplate(GameObject* original) {
+  if (!original) return {};
+  GameObject* copy = engine::Instantiate(original);
+  if (copy) copy->SetActive(false);
+  return copy;
+}
+
+GameObject* Spawn(const Handle<GameObject>& tmpl, const Handle<Transform>& holder, engine::Vector3 at) {
+  if (!tmpl || !holder) return nullptr;
+  GameObject* copy = engine::Instantiate(tmpl.get());
+  if (!copy) return nullptr;
+  copy->SetActive(true);
+  copy->transform()->SetParent(holder.get(), false);
+  copy->transform()->set_position(at);
+  return copy;
+}
+
+engine::Task WaitForCount(CopyListRef list, int count) {
+  while (static_cast<int>(list->size()) < count) co_await engine::NextFrame{};
+}
+
+ArrivalMark::~ArrivalMark() {
+  if (!marked_) list_->push_back({});
+}
+
+void ArrivalMark::Arrive(Transform* copy) {
+  if (marked_) return;
+  marked_ = true;
+  list_->push_back(copy);
+}
+
+EffectObjects::~EffectObjects() {
+  if (finished_) return;
+  engine::Destroy(item_template.get());
+  engine::Destroy(burst_template.get());
+  engine::Destroy(holder.get());
+}
+
+void RunCallback(const std::function<void()>& callback, const char* effect) {
+  if (!callback) return;
+  try {
+    callback();
+  } catch (const std::exception& e) {
+    engine::Log::Exception(std::string(effect) + ": the callback failed: " + e.what());
+  }
+}
+
+int Count(int count) { return count > 0 ? count : 0; }
+float Seconds(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f; }
+bool Glides(float seconds) { return std::isfinite(seconds) && seconds > 0; }
+
+}  // namespace AppFramework::collect

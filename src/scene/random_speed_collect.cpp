@@ -1,0 +1,101 @@
+#include "scene/random_speed_collect.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/random.h"
+#include "platform/engine/time.h"
+#include "scene/collect_effect.h"
+
+namespace AppFramework {
+namespace {
+
+using engine::GameObject;
+using engine::Handle;
+using engine::Transform;
+using engine::Vector3;
+
+struct Flight {
+  Vector3 from, to;
+  float speedx, speedy, speedz;
+  float timeToCollect;
+  float deltaTime;
+};
+
+engine::Task ItemTask(int index, Flight flight, Handle<GameObject> itemtemplate, Handle<Transform> parentOfCurrency,
+                      Handle<GameObject> bursttemplate, collect::CopyListRef currencyObj) {
+  collect::ArrivalMark arrival(currencyObj);
+  if (flight.deltaTime > 0) {
+    engine::WaitForSecondsRealtime stagger{flight.deltaTime * static_cast<float>(index)};
+    co_await stagger;
+  }
+  Handle<GameObject> obj = collect::Spawn(itemtemplate, parentOfCurrency, flight.from);
+  if (!obj) co_return;
+
+  const Vector3 from = flight.from, to = flight.to;
+  const float T = flight.timeToCollect;
+  Vector3 r = engine::Random::insideUnitSphere();
+  Vector3 bV{flight.speedx * r.x, flight.speedy * r.y, flight.speedz * r.z};
+  if (collect::Glides(T)) {
+    Vector3 a{(to.x - from.x - bV.x * T) * 2 / (T * T), (to.y - from.y - bV.y * T) * 2 / (T * T),
+              (to.z - from.z - bV.z * T) * 2 / (T * T)};
+    float timer = 0;
+    while (timer < T) {
+      timer = std::min(timer + engine::Time::deltaTime(), T);
+      if (!obj) co_return;
+      float tt = timer * timer;
+      obj->transform()->set_position({from.x + bV.x * timer + a.x * 0.5f * tt, from.y + bV.y * timer + a.y * 0.5f * tt,
+                                      from.z + bV.z * timer + a.z * 0.5f * tt});
+      co_await engine::NextFrame{};
+    }
+  } else {
+    obj->transform()->set_position(to);
+  }
+  if (!obj) co_return;
+  collect::Spawn(bursttemplate, parentOfCurrency, obj->transform()->position());
+  obj->SetActive(false);
+  arrival.Arrive(obj->transform());
+}
+
+engine::Task MainTask(RandomSpeedCollect* self, Handle<GameObject> flytemplate, Handle<GameObject> bombtemplate,
+                      Handle<Transform> parentOfCurrency, Flight flight, int count, std::function<void()> callback) {
+  collect::EffectObjects made;
+  made.holder = parentOfCurrency ? parentOfCurrency->gameObject() : nullptr;
+  auto arrived = std::make_shared<collect::CopyList>();
+  made.item_template = collect::MakeTemplate(flytemplate.get());
+  made.burst_template = collect::MakeTemplate(bombtemplate.get());
+  for (int i = 0; i < count; ++i)
+    self->StartCoroutine(ItemTask(i, flight, made.item_template, parentOfCurrency, made.burst_template, arrived));
+  engine::TaskHandle wait = self->StartCoroutine(collect::WaitForCount(arrived, count));
+  co_await wait;
+  engine::Destroy(made.item_template.get());
+  engine::Destroy(made.burst_template.get());
+  collect::RunCallback(callback, "RandomSpeedCollect");
+  callback = nullptr;
+  engine::WaitForSeconds cleanup{1};
+  co_await cleanup;
+  engine::Destroy(made.holder.get());
+  made.Finish();
+}
+
+}  // namespace
+
+RandomSpeedCollect* RandomSpeedCollect::getRandomSpeedCollect(GameObject* object) {
+  if (!object) throw std::invalid_argument("getRandomSpeedCollect: no scene object given");
+  return object->GetOrAddComponent<RandomSpeedCollect>();
+}
+
+void RandomSpeedCollect::BoombToCollectCurrency(GameObject* flytemplate, GameObject* bombtemplate, int count,
+                                                Vector3 from, Vector3 to, float speedx, float speedy, float speedz,
+                                                float usetime, float deltaTime, std::function<void()> callback) {
+  GameObject* holder = collect::MakeHolder(*this, from);
+  Flight flight{from, to, speedx, speedy, speedz, usetime, collect::Seconds(deltaTime)};
+  engine::TaskHandle effect = StartCoroutine(MainTask(this, flytemplate, bombtemplate, holder->transform(), flight,
+                                                     collect::Count(count), std::move(callback)));
+  if (!effect) engine::Destroy(holder);  // refused: the host is inactive or going away
+}
+
+}  // namespace AppFramework
