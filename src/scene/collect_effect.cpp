@@ -21,8 +21,11 @@ GameObject* MakeHolder(engine::Component& host, engine::Vector3 from) {
   return holder;
 }
 
-Handle<GameObject> MakeTemplate(GameObject* original) {
-  if (!original) return {};
+Handle<GameObject> MakeTemplate(GameObject* original, const char* effect, const char* what) {
+  if (!original) {
+    engine::Log::Warning(std::string(effect) + ": no " + what + " to copy; its copies count as arrived at once");
+    return {};
+  }
   GameObject* copy = engine::Instantiate(original);
   if (copy) copy->SetActive(false);
   return copy;

@@ -33,8 +33,9 @@ using CopyListRef = std::shared_ptr<CopyList>;
 // at `from` in world space.
 engine::GameObject* MakeHolder(engine::Component& host, engine::Vector3 from);
 
-// An inactive private copy of `original` at the scene root; nullptr when it is missing.
-engine::Handle<engine::GameObject> MakeTemplate(engine::GameObject* original);
+// An inactive private copy of `original` at the scene root; nullptr (and a warning line
+// naming the effect and `what`) when it is missing.
+engine::Handle<engine::GameObject> MakeTemplate(engine::GameObject* original, const char* effect, const char* what);
 
 // An active copy of `tmpl` under `holder` (local values kept), placed at `at` in world space;
 // nullptr when the template or the holder is gone.

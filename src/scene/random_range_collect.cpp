@@ -83,8 +83,8 @@ engine::Task MainTask(RandomRangeCollect* self, Handle<GameObject> flytemplate, 
   collect::EffectObjects made;
   made.holder = parentOfCurrency ? parentOfCurrency->gameObject() : nullptr;
   auto currencyObj = std::make_shared<collect::CopyList>();
-  made.item_template = collect::MakeTemplate(flytemplate.get());
-  made.burst_template = collect::MakeTemplate(bombtemplate.get());
+  made.item_template = collect::MakeTemplate(flytemplate.get(), "RandomRangeCollect", "item object");
+  made.burst_template = collect::MakeTemplate(bombtemplate.get(), "RandomRangeCollect", "burst object");
   for (int i = 0; i < count; ++i)
     self->StartCoroutine(BurstTask(i, s, made.item_template, parentOfCurrency, currencyObj));
   engine::TaskHandle rested = self->StartCoroutine(collect::WaitForCount(currencyObj, count));

@@ -65,8 +65,8 @@ engine::Task MainTask(RandomSpeedCollect* self, Handle<GameObject> flytemplate, 
   collect::EffectObjects made;
   made.holder = parentOfCurrency ? parentOfCurrency->gameObject() : nullptr;
   auto arrived = std::make_shared<collect::CopyList>();
-  made.item_template = collect::MakeTemplate(flytemplate.get());
-  made.burst_template = collect::MakeTemplate(bombtemplate.get());
+  made.item_template = collect::MakeTemplate(flytemplate.get(), "RandomSpeedCollect", "item object");
+  made.burst_template = collect::MakeTemplate(bombtemplate.get(), "RandomSpeedCollect", "burst object");
   for (int i = 0; i < count; ++i)
     self->StartCoroutine(ItemTask(i, flight, made.item_template, parentOfCurrency, made.burst_template, arrived));
   engine::TaskHandle wait = self->StartCoroutine(collect::WaitForCount(arrived, count));

@@ -1,4 +1,4 @@
--- The sample game: a few steps that show the host at work, then the run ends.
+-- The sample game: a few steps that show the host at work, a Bezier move and a coin collect effect, then the run ends.
 local Util = AppFramework.Util
 local rm = AppFramework.ResourceManager.Instanse
 local timers = AppFramework.TimerManager.Instanse
@@ -20,16 +20,55 @@ local function finish()
   end)
 end
 
+-- The play field: the fish swims along a Bezier curve while a burst of coins flies to the
+-- counter in the top right corner; when the last coin has arrived, the capture shows the
+-- bursts where the coins landed and the fish at the end of its curve.
+local V = engine.Vector3.New
+local function play()
+  engine.GameObject.Find("Backdrop"):SetActive(false)  -- the UI backdrop would cover the 2D scene
+  local fish = engine.GameObject.Find("Fish").transform
+  fish:setPosition(-2, -3, 0)
+  fish:DoBezierTo(V(2, -1, 0), V(-2, 2, 0), V(2, 2, 0), 0.8)
+    :SetEase(engine.Ease.InOutSine)
+    :OnComplete(function()
+      Util.Log(string.format("Main: the fish ended its Bezier move at (%.2f, %.2f)", fish:getPositionX(), fish:getPositionY()))
+    end)
+
+  local coin = engine.GameObject.Find("Coin")
+  local burst = engine.GameObject.Find("Burst")
+  local counter = V(1.8, 3.8, 0)
+  local host = engine.GameObject.Find("GameManager")
+  local collect = AppFramework.RandomSpeedCollect.getRandomSpeedCollect(host)
+  collect:BoombToCollectCurrency(coin, burst, 12, V(0, -1, 0), counter, 6, 6, 0, 0.6, 0.02, function()
+    -- The bursts stand where the coins landed (the coins themselves are hidden by now).
+    local holder = host.transform:Find("parentOfCurrency")
+    local spots, order, bursts = {}, {}, 0
+    for i = 0, holder.childCount - 1 do
+      local t = holder:GetChild(i)
+      if t.gameObject.activeSelf then
+        bursts = bursts + 1
+        local spot = string.format("(%.2f, %.2f)", t:getPositionX(), t:getPositionY())
+        if not spots[spot] then order[#order + 1] = spot end
+        spots[spot] = (spots[spot] or 0) + 1
+      end
+    end
+    for _, spot in ipairs(order) do
+      Util.Log("Main: " .. spots[spot] .. " of " .. bursts .. " coins landed at " .. spot)
+    end
+    finish()
+  end)
+end
+
 rm:LoadAsset("ui", { "greeting", "settings", "logo" }, function(assets)
   for _, asset in ipairs(assets) do
     Util.Log("Main: loaded " .. tostring(asset))
   end
   local settings = cjson.decode(assets[2].text)
   Util.Log("Main: " .. assets[1].text:gsub("%s+$", "") .. " title=" .. settings.title .. " lives=" .. settings.lives)
-  -- Three ticks of a repeating timer, then the capture.
+  -- Three ticks of a repeating timer, then the play field and the capture.
   timers:addSchedule(0.1, 3, function(elapsed)
     steps = steps + 1
     Util.Log(string.format("Main: timer tick %d after %.2f s", steps, elapsed))
-    if steps == 3 then finish() end
+    if steps == 3 then play() end
   end)
 end)
