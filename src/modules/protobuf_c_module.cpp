@@ -27,6 +27,7 @@
 
 #include "modules/lua_int64.h"
 #include "modules/lua_modules.h"
+#include "platform/lua/error_boundary.h"
 
 namespace {
 
@@ -50,15 +51,13 @@ Registry* registryOf(lua_State* L) {
   return *static_cast<Registry**>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
-// Runs `body`; a C++ exception becomes a Lua error carrying "protobuf_c.<name>: <what>", raised
-// once the body's objects are gone.
+// Runs `body` inside the error boundary; a C++ exception becomes a Lua error carrying
+// "protobuf_c.<name>: <what>".
 template <class Body>
 int guarded(lua_State* L, const char* name, Body&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    lua_pushfstring(L, "protobuf_c.%s: %s", name, e.what());
-  }
+  const int n = luart::Guarded(L, std::forward<Body>(body));
+  if (n >= 0) return n;
+  lua_pushfstring(L, "protobuf_c.%s: %s", name, lua_tostring(L, -1));
   return lua_error(L);
 }
 

@@ -14,38 +14,23 @@ namespace {
 using AssetList = ResourceManager::AssetList;
 using Names = std::vector<std::string>;
 
-// LoadAsset's forms, chosen by argument count and Lua types in this order:
-//   (self, abName: string, names: table)                       synchronous
-//   (self, abName: string, name: string, nil)                  queued, engine-side callback
-//   (self, abName: string, names: table, nil)                  queued, engine-side callback
-//   (self, abName: string, names: table, func: function)       queued, Lua function
+// LoadAsset's forms, tried in this order:
+//   (abName: string, names: table)                       synchronous
+//   (abName: string, name: string, nil)                  queued, engine-side callback
+//   (abName: string, names: table, nil)                  queued, engine-side callback
+//   (abName: string, names: table, func: function)       queued, Lua function
 // Scripts have no engine-side callback object, so those forms take nil.
-int LoadAsset(lua_State* L) {
-  const int argc = lua_gettop(L);
-  if (argc < 3 || argc > 4 || lua_type(L, 1) == LUA_TNIL || !luart::Stack<ResourceManager*>::Is(L, 1) ||
-      lua_type(L, 2) != LUA_TSTRING)
-    luart::ThrowInvalidArguments(L);
-  ResourceManager* rm = luart::Stack<ResourceManager*>::Get(L, 1);
-  const std::string abName = luart::Check<std::string>(L, 2);
-  const int second = lua_type(L, 3);
-  if (argc == 3) {
-    if (second != LUA_TTABLE) luart::ThrowInvalidArguments(L);
-    luart::Push(L, rm->LoadAsset(abName, luart::Check<Names>(L, 3)));
-    return 1;
-  }
-  const int fourth = lua_type(L, 4);
-  if (second == LUA_TSTRING && fourth == LUA_TNIL) {
-    rm->LoadAsset(abName, luart::Check<std::string>(L, 3), ResourceManager::AssetsCallback{});
-  } else if (second == LUA_TTABLE && fourth == LUA_TNIL) {
-    rm->LoadAsset(abName, luart::Check<Names>(L, 3), ResourceManager::AssetsCallback{});
-  } else if (second == LUA_TTABLE && fourth == LUA_TFUNCTION) {
-    // The names are read before the handle is made, so bad names leave no reference behind.
-    Names names = luart::Check<Names>(L, 3);
-    rm->LoadAsset(abName, std::move(names), luart::LuaFunction(L, 4));
-  } else {
-    luart::ThrowInvalidArguments(L);
-  }
-  return 0;
+std::optional<AssetList> LoadAssets(ResourceManager* rm, std::string abName, Names names) {
+  return rm->LoadAsset(abName, names);
+}
+void QueueAsset(ResourceManager* rm, std::string abName, std::string name, luart::Nil) {
+  rm->LoadAsset(abName, name, ResourceManager::AssetsCallback{});
+}
+void QueueAssets(ResourceManager* rm, std::string abName, Names names, luart::Nil) {
+  rm->LoadAsset(abName, std::move(names), ResourceManager::AssetsCallback{});
+}
+void QueueAssetsForLua(ResourceManager* rm, std::string abName, Names names, luart::LuaFunction func) {
+  rm->LoadAsset(abName, std::move(names), std::move(func));
 }
 
 std::optional<AssetList> LoadAllAssets(ResourceManager* rm, std::string abName) { return rm->LoadAllAssets(abName); }
@@ -78,7 +63,7 @@ void BindResourceManager(luart::LuaState& state) {
       .Class<ResourceManager>("ResourceManager")
       .StaticProperty<&ResourceManager::Instanse>("Instanse")
       .Property<&GetManifest, &SetManifest>("assetBundleManifest")
-      .RawMethod<&LoadAsset>("LoadAsset")
+      .Method<&LoadAssets, &QueueAsset, &QueueAssets, &QueueAssetsForLua>("LoadAsset")
       .Method<&LoadAllAssets>("LoadAllAssets")
       .StaticMethod<&StaticLoadAsset>("StaticLoadAsset")
       .StaticMethod<&StaticLoadAllAssets>("StaticLoadAllAssets")

@@ -39,17 +39,14 @@ int32_t EntryLooptime(TimerEntry* e) { return e->looptime.load(std::memory_order
 float EntryCountdown(TimerEntry* e) { return e->Countdown_time; }
 float EntryLastCountdown(TimerEntry* e) { return e->Last_Countdown_time; }
 
-// New(second, looptime, func, isunscale): exactly four arguments of exactly these types (the
-// generic conversions would also take nil for the function, and fewer arguments).
-int NewCountTimerInfo(lua_State* L) {
-  if (lua_gettop(L) != 4 || lua_type(L, 1) != LUA_TNUMBER || lua_type(L, 2) != LUA_TNUMBER ||
-      lua_type(L, 3) != LUA_TFUNCTION || lua_type(L, 4) != LUA_TBOOLEAN)
-    luart::ThrowInvalidArguments(L);
-  auto info = std::make_shared<CountTimerInfo>(luart::Check<float>(L, 1), luart::Check<int32_t>(L, 2),
-                                               luart::Check<luart::LuaFunction>(L, 3), luart::Check<bool>(L, 4));
-  luart::Push(L, info);
-  return 1;
+// New(second, looptime, func, isunscale): exactly four arguments of exactly these types. The
+// nil form comes first, so a nil function is refused rather than read as an empty handle;
+// with two forms, numbers must be numbers.
+std::shared_ptr<CountTimerInfo> NewCountTimerInfo(float second, int32_t looptime, luart::LuaFunction func,
+                                                  bool isunscale) {
+  return std::make_shared<CountTimerInfo>(second, looptime, std::move(func), isunscale);
 }
+luart::NoMatch RefuseNilFunction(float, int32_t, luart::Nil, bool) { return {}; }
 
 }  // namespace
 
@@ -67,7 +64,7 @@ void BindTimerManager(luart::LuaState& state) {
 
   luart::Module(state, "Extends")
       .Class<CountTimerInfo>("CountTimerInfo")
-      .RawStaticMethod<&NewCountTimerInfo>("New")
+      .StaticMethod<&RefuseNilFunction, &NewCountTimerInfo>("New")
       .Method<&CountTimerInfo::remove>("remove")
       .Property<&CountTimerInfo::second, &CountTimerInfo::second>("second")
       .Property<&CountTimerInfo::looptime, &CountTimerInfo::looptime>("looptime")

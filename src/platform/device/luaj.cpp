@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/device/java_bridge.h"
+#include "platform/lua/error_boundary.h"
 
 namespace device {
 namespace {
@@ -67,97 +68,82 @@ bool ToJava(lua_State* L, int index, char letter, JavaValue* out) {
   }
 }
 
-// The body of callStaticMethod; returns the result count, or -1 with an error message pushed
-// (raised by the caller once this frame, and every C++ object in it, is gone).
+// The body of callStaticMethod; it runs inside the error boundary (a C++ exception becomes
+// a Lua error once this frame, and every C++ object in it, is gone).
 int CallStaticMethodBody(lua_State* L) {
-  try {
-    if (lua_type(L, 1) != LUA_TSTRING) throw std::invalid_argument("bad argument #1 to 'callStaticMethod' (string expected)");
-    if (lua_type(L, 2) != LUA_TSTRING) throw std::invalid_argument("bad argument #2 to 'callStaticMethod' (string expected)");
-    int args_type = lua_type(L, 3);
-    if (args_type != LUA_TNONE && args_type != LUA_TNIL && args_type != LUA_TTABLE)
-      throw std::invalid_argument("bad argument #3 to 'callStaticMethod' (table expected)");
-    int sig_type = lua_type(L, 4);
-    if (sig_type != LUA_TNONE && sig_type != LUA_TNIL && sig_type != LUA_TSTRING)
-      throw std::invalid_argument("bad argument #4 to 'callStaticMethod' (string expected)");
+  if (lua_type(L, 1) != LUA_TSTRING) throw std::invalid_argument("bad argument #1 to 'callStaticMethod' (string expected)");
+  if (lua_type(L, 2) != LUA_TSTRING) throw std::invalid_argument("bad argument #2 to 'callStaticMethod' (string expected)");
+  int args_type = lua_type(L, 3);
+  if (args_type != LUA_TNONE && args_type != LUA_TNIL && args_type != LUA_TTABLE)
+    throw std::invalid_argument("bad argument #3 to 'callStaticMethod' (table expected)");
+  int sig_type = lua_type(L, 4);
+  if (sig_type != LUA_TNONE && sig_type != LUA_TNIL && sig_type != LUA_TSTRING)
+    throw std::invalid_argument("bad argument #4 to 'callStaticMethod' (string expected)");
 
-    std::string class_name = lua_tostring(L, 1);
-    for (char& c : class_name)
-      if (c == '/') c = '.';
-    std::string method = lua_tostring(L, 2);
-    int count = args_type == LUA_TTABLE ? static_cast<int>(lua_objlen(L, 3)) : 0;
-    if (!lua_checkstack(L, 4)) throw std::runtime_error("Lua stack overflow");
+  std::string class_name = lua_tostring(L, 1);
+  for (char& c : class_name)
+    if (c == '/') c = '.';
+  std::string method = lua_tostring(L, 2);
+  int count = args_type == LUA_TTABLE ? static_cast<int>(lua_objlen(L, 3)) : 0;
+  if (!lua_checkstack(L, 4)) throw std::runtime_error("Lua stack overflow");
 
-    std::string signature;
-    if (sig_type == LUA_TSTRING) {
-      size_t n = 0;
-      const char* s = lua_tolstring(L, 4, &n);
-      signature.assign(s, n);
-    } else {
-      signature = "(";
-      for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, 3, i);
-        int t = lua_type(L, -1);
-        lua_pop(L, 1);
-        if (t == LUA_TNUMBER) signature += "F";
-        else if (t == LUA_TBOOLEAN) signature += "Z";
-        else if (t == LUA_TSTRING) signature += "Ljava/lang/String;";
-        else return Failure(L, kErrorArguments, "argument " + std::to_string(i) + " has an unsupported type");
-      }
-      signature += ")V";
-    }
-
-    JavaSignature sig;
-    try {
-      sig = JavaSignature::Parse(signature);
-    } catch (const JavaException& e) {
-      return Failure(L, kErrorSignature, e.what());
-    }
-    if (static_cast<int>(sig.params.size()) != count) {
-      return Failure(L, kErrorArguments,
-                     signature + " takes " + std::to_string(sig.params.size()) + " arguments, got " +
-                         std::to_string(count));
-    }
-    std::vector<JavaValue> args(count);
+  std::string signature;
+  if (sig_type == LUA_TSTRING) {
+    size_t n = 0;
+    const char* s = lua_tolstring(L, 4, &n);
+    signature.assign(s, n);
+  } else {
+    signature = "(";
     for (int i = 1; i <= count; ++i) {
       lua_rawgeti(L, 3, i);
-      bool ok = ToJava(L, -1, sig.params[i - 1], &args[i - 1]);
+      int t = lua_type(L, -1);
       lua_pop(L, 1);
-      if (!ok) return Failure(L, kErrorArguments, "argument " + std::to_string(i) + " does not fit " + signature);
+      if (t == LUA_TNUMBER) signature += "F";
+      else if (t == LUA_TBOOLEAN) signature += "Z";
+      else if (t == LUA_TSTRING) signature += "Ljava/lang/String;";
+      else return Failure(L, kErrorArguments, "argument " + std::to_string(i) + " has an unsupported type");
     }
-
-    if (!JavaBridge::HasClass(class_name)) {
-      return Failure(L, kErrorNotFound, "java.lang.ClassNotFoundException: " + class_name);
-    }
-    JavaValue result;
-    try {
-      result = JavaBridge::CallStatic(class_name, method, signature, args);
-    } catch (const JavaException& e) {
-      std::string what = e.what();
-      bool not_found = what.rfind("java.lang.NoSuchMethodError", 0) == 0 ||
-                       what.rfind("java.lang.ClassNotFoundException", 0) == 0;
-      return Failure(L, not_found ? kErrorNotFound : kErrorException, what);
-    }
-    lua_pushboolean(L, 1);
-    PushJava(L, result);
-    return 2;
-  } catch (const std::exception& e) {
-    lua_pushstring(L, e.what());
-  } catch (...) {
-    // A Lua error on its way to its protected call is not ours to stop.
-    if (!std::current_exception()) throw;
-    lua_pushliteral(L, "unknown C++ exception");
+    signature += ")V";
   }
-  return -1;
-}
 
-int CallStaticMethod(lua_State* L) {
-  int n = CallStaticMethodBody(L);
-  if (n < 0) return lua_error(L);
-  return n;
+  JavaSignature sig;
+  try {
+    sig = JavaSignature::Parse(signature);
+  } catch (const JavaException& e) {
+    return Failure(L, kErrorSignature, e.what());
+  }
+  if (static_cast<int>(sig.params.size()) != count) {
+    return Failure(L, kErrorArguments,
+                   signature + " takes " + std::to_string(sig.params.size()) + " arguments, got " +
+                       std::to_string(count));
+  }
+  std::vector<JavaValue> args(count);
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, 3, i);
+    bool ok = ToJava(L, -1, sig.params[i - 1], &args[i - 1]);
+    lua_pop(L, 1);
+    if (!ok) return Failure(L, kErrorArguments, "argument " + std::to_string(i) + " does not fit " + signature);
+  }
+
+  if (!JavaBridge::HasClass(class_name)) {
+    return Failure(L, kErrorNotFound, "java.lang.ClassNotFoundException: " + class_name);
+  }
+  JavaValue result;
+  try {
+    result = JavaBridge::CallStatic(class_name, method, signature, args);
+  } catch (const JavaException& e) {
+    std::string what = e.what();
+    bool not_found = what.rfind("java.lang.NoSuchMethodError", 0) == 0 ||
+                     what.rfind("java.lang.ClassNotFoundException", 0) == 0;
+    return Failure(L, not_found ? kErrorNotFound : kErrorException, what);
+  }
+  lua_pushboolean(L, 1);
+  PushJava(L, result);
+  return 2;
 }
 
 const luaL_Reg kFunctions[] = {
-    {"callStaticMethod", &CallStaticMethod},
+    {"callStaticMethod", &luart::GuardedRaw<&CallStaticMethodBody>},
     {nullptr, nullptr},
 };
 

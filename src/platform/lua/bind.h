@@ -2,19 +2,15 @@
 // Binding C++ functions to Lua: the error boundary, automatic argument and result conversion
 // (stack.h) and overload dispatch.
 //
-// Error boundary. Every C function the runtime hands to Lua runs its C++ body inside
-// detail::Guarded: a C++ exception is caught, its message is pushed, the body's frames (and
-// every C++ object in them) are gone, and only then does the thin outer function call
-// lua_error, from a frame that holds no C++ object. So no Lua error ever skips a C++
-// destructor, on whatever unwinding the Lua library uses. A LuaException raises its message()
-// (the original Lua text, not wrapped twice). A Lua error unwinding through a body (LuaJIT on
-// x86-64 raises errors as foreign exceptions) is never swallowed: it is re-thrown as is.
+// Error boundary: error_boundary.h; every function made here runs inside it.
 //
 // Overloads. A Lua name may carry several C++ signatures. They are tried in declared order;
 // the first whose parameter count admits the argument count (trailing std::optional /
 // LuaValue parameters may be left out) and whose parameters all accept the Lua values
 // (Stack<T>::Is; a number parameter takes numbers only) is called. A name with a single
-// signature also lets number parameters take numeric strings, as Lua's own functions do. When none matches, the call raises exactly
+// signature also lets number parameters take numeric strings, as Lua's own functions do.
+// luart::Nil matches only an explicit nil; a form returning luart::NoMatch refuses what it
+// matched. When none matches (or the matching form refuses), the call raises exactly
 // "invalid arguments to method: " + qualified class name + "." + method name.
 //
 // Methods. A member function's object is the first Lua argument (`obj:Method(a)`); a free
@@ -32,6 +28,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/lua/error_boundary.h"
 #include "platform/lua/exception.h"
 #include "platform/lua/stack.h"
 
@@ -45,31 +42,8 @@ namespace detail {
 
 inline constexpr int kNoMatch = -2;
 
-// Runs body() and returns its result; when it throws a C++ exception, pushes the message and
-// returns -1. Lua errors pass through untouched.
-template <class F>
-int Guarded(lua_State* L, F&& body) {
-  try {
-    return body();
-  } catch (const LuaException& e) {
-    lua_pushlstring(L, e.message().data(), e.message().size());
-  } catch (const std::exception& e) {
-    lua_pushstring(L, e.what());
-  } catch (...) {
-    // A foreign exception is a Lua error on its way to its protected call: let it go on.
-    if (!std::current_exception()) throw;
-    lua_pushliteral(L, "unknown C++ exception");
-  }
-  return -1;
-}
-
-// Wraps a raw lua_CFunction in the error boundary.
-template <lua_CFunction F>
-int GuardedRaw(lua_State* L) {
-  int n = Guarded(L, [L]() -> int { return F(L); });
-  if (n < 0) return lua_error(L);
-  return n;
-}
+using luart::Guarded;
+using luart::GuardedRaw;
 
 // ---- function traits ----
 template <class F>
@@ -158,7 +132,9 @@ struct Arg {
 template <class R>
 int PushResult(lua_State* L, R&& r) {
   using D = std::remove_cvref_t<R>;
-  if constexpr (requires { Stack<D>::kResults; }) {
+  if constexpr (std::is_same_v<D, NoMatch>) {
+    return kNoMatch;
+  } else if constexpr (requires { Stack<D>::kResults; }) {
     Stack<D>::Push(L, r);
     return Stack<D>::kResults;
   } else if constexpr (std::is_lvalue_reference_v<R> && kIsEngineObject<D>) {

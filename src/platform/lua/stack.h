@@ -22,7 +22,9 @@
 //   (nil and destroyed objects read null); other registered classes as std::shared_ptr<T>,
 //   T* and T& (parameters only) and T by value (a copy is pushed); std::vector<T> as a
 //   sequence table (1-based, as Lua's own arrays); std::map / std::unordered_map with string
-//   keys as a table with string keys; std::tuple<...> as several results.
+//   keys as a table with string keys; std::tuple<...> as several results; luart::Nil (an
+//   explicit nil only, not a missing argument: the parameter of an overload whose form takes
+//   nil in that place).
 #include <lua.hpp>
 
 #include <cmath>
@@ -368,6 +370,22 @@ struct Stack<std::vector<uint8_t>> {
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
   }
   static void Push(lua_State* L, const std::vector<uint8_t>& v) { detail::PushByteArray(L, v.data(), v.size()); }
+};
+
+// A parameter that matches only an explicit nil: it tells overloads apart by a nil argument
+// (a nil callback, say) where the generic handle types would also take the other form.
+struct Nil {};
+
+// What a form returns that refuses the arguments it matched (a nil where the other form
+// needs a value): the call raises "invalid arguments to method: ..." as when no form matches.
+struct NoMatch {};
+
+template <>
+struct Stack<Nil> {
+  static const char* Name() { return "nil"; }
+  static bool Is(lua_State* L, int index) { return lua_type(L, index) == LUA_TNIL; }
+  static Nil Get(lua_State*, int) { return {}; }
+  static void Push(lua_State* L, Nil) { lua_pushnil(L); }
 };
 
 template <>

@@ -97,6 +97,13 @@ std::tuple<int, std::string> Pair() { return {7, "seven"}; }
 
 Thing* g_thing = nullptr;
 Thing* GetThing() { return g_thing; }
+// Forms told apart by an explicit nil.
+std::string Sync(std::string name) { return "sync " + name; }
+std::string Queued(std::string name, luart::Nil) { return "queued " + name; }
+std::string WithCallback(std::string name, luart::LuaFunction) { return "callback " + name; }
+luart::NoMatch Refused(luart::Nil) { return {}; }
+std::string Strict(luart::LuaFunction) { return "function"; }
+
 std::string ThingName(Thing* t) { return t ? t->name() : "none"; }
 double Scale(Thing* t, double f) { return t->value * f; }
 
@@ -131,7 +138,9 @@ class BindingTest : public ::testing::Test {
         .Function<&CountBytes>("CountBytes")
         .Function<&Split>("Split")
         .Function<&Lengths>("Lengths")
-        .Function<&Pair>("Pair");
+        .Function<&Pair>("Pair")
+        .Function<&Sync, &Queued, &WithCallback>("Load")
+        .Function<&Refused, &Strict>("Strict");
     Module(state, luart::kEngineModule)
         .Class<Thing>("Thing")
         .Property<&Thing::Value, &Thing::SetValue>("value")
@@ -170,6 +179,17 @@ TEST_F(BindingTest, OverloadsAreTriedInDeclaredOrderByCountAndType) {
   // As pcall shows it to scripts.
   EXPECT_EQ(Eval(state, "select(2, pcall(AppFramework.Calc.Pick, {}))"),
             "invalid arguments to method: AppFramework.Calc.Pick");
+}
+
+TEST_F(BindingTest, ANilParameterMatchesOnlyAnExplicitNil) {
+  EXPECT_EQ(Eval(state, "AppFramework.Load('a')"), "sync a");
+  EXPECT_EQ(Eval(state, "AppFramework.Load('a', nil)"), "queued a");
+  EXPECT_EQ(Eval(state, "AppFramework.Load('a', print)"), "callback a");
+  EXPECT_EQ(ErrorOf(state, "AppFramework.Load('a', 1)"), "invalid arguments to method: AppFramework.Load");
+  // A form that refuses what it matched: a nil function is an error, not an empty handle.
+  EXPECT_EQ(Eval(state, "AppFramework.Strict(print)"), "function");
+  EXPECT_EQ(ErrorOf(state, "AppFramework.Strict(nil)"), "invalid arguments to method: AppFramework.Strict");
+  EXPECT_EQ(ErrorOf(state, "AppFramework.Strict()"), "invalid arguments to method: AppFramework.Strict");
 }
 
 TEST_F(BindingTest, AHostExceptionBecomesALuaErrorAfterItsDestructorsRan) {
