@@ -22,7 +22,9 @@
 #include "resources/web_request_manager_lua.h"
 #include "scene/collect_effects_lua.h"
 #include "scene/transform_extensions_lua.h"
+#include "sdk/ad_listeners_lua.h"
 #include "sdk/apps_flyer_client_callback_lua.h"
+#include "sdk/apps_flyer_sdk_lua.h"
 #include "ui/ui_rect_accessors_lua.h"
 
 namespace AppFramework {
@@ -54,7 +56,9 @@ constexpr LuaBindingRow kBindings[] = {
     {"_G", &BindDictionaryExt},
     {"_G", &BindTalkingDataGAExt},
     // src/sdk
+    {"AppsFlyerNS", &BindAppsFlyerSDK},
     {"AppsFlyerNS", &BindAppsFlyerClientCallBack},
+    {"ATSDK", &BindAdListeners},
     // src/ui
     {"engine", &BindUiRectAccessors},
     // src/scene

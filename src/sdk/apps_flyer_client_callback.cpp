@@ -1,6 +1,7 @@
 #include "sdk/apps_flyer_client_callback.h"
 
 #include "platform/engine/log.h"
+#include "sdk/apps_flyer_sdk.h"
 #include "sdk/main_thread_relay.h"
 
 namespace AppFramework {
@@ -8,7 +9,7 @@ namespace AppFramework {
 std::shared_ptr<AppsFlyerClientCallBack> AppsFlyerClientCallBack::getAppsFlyerClientCallBack() {
   if (instance_) return instance_;
   instance_ = std::make_shared<AppsFlyerClientCallBack>();  // kept for the process
-  AppsFlyerSDK::GetInstance().SetClientListener(instance_.get());
+  AppsFlyerSDK::GetInstance()->SetClientListener(instance_);
   return instance_;
 }
 
@@ -18,8 +19,8 @@ void AppsFlyerClientCallBack::onStuffTurnChanged(bool isOpen) {
   relayLuaCall(OnStuffTurnChanged_Lua, isOpen);
 }
 
-void AppsFlyerClientCallBack::onInviteCode(const std::string& code) {
-  engine::Log::Info("onInviteCode :" + code);
+void AppsFlyerClientCallBack::onInviteCode(const OptionalText& code) {
+  engine::Log::Info("onInviteCode :" + code.value_or(""));
   relayLuaCall(OnInviteCode_Lua, code);
 }
 

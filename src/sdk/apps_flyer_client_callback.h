@@ -5,13 +5,14 @@
 //
 // One registered instance per process, made by getAppsFlyerClientCallBack (the boot component
 // calls it on the first start of the process). The callbacks may arrive on any thread;
-// StuffTurnIsOpen is written there without a lock and read by scripts on the main thread.
+// StuffTurnIsOpen is written there and read by scripts on the main thread (an atomic flag);
+// the Lua properties are LuaFunctionSlots. An absent invite code reaches Lua as nil.
 #include <atomic>
 #include <memory>
 #include <string>
 
-#include "platform/lua/luart.h"
-#include "sdk/apps_flyer_sdk.h"
+#include "sdk/apps_flyer_base.h"
+#include "sdk/lua_function_slot.h"
 
 namespace AppFramework {
 
@@ -21,13 +22,13 @@ class AppsFlyerClientCallBack : public ClientListener {
   static std::shared_ptr<AppsFlyerClientCallBack> getAppsFlyerClientCallBack();
 
   void onStuffTurnChanged(bool isOpen) override;
-  void onInviteCode(const std::string& code) override;
+  void onInviteCode(const OptionalText& code) override;
 
   // Lua properties: plain slots; assigning replaces the handle without releasing the old one.
-  luart::LuaFunction OnStuffTurnChanged_Lua;
+  LuaFunctionSlot OnStuffTurnChanged_Lua;
   std::atomic<bool> StuffTurnIsOpen{false};
-  luart::LuaFunction OnInviteCode_Lua;
-  std::string inviteCode;
+  LuaFunctionSlot OnInviteCode_Lua;
+  std::string inviteCode;  // main thread only (scripts)
 
  private:
   static inline std::shared_ptr<AppsFlyerClientCallBack> instance_;

@@ -8,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
+#include "sdk/apps_flyer_callback_manager.h"
 #include "sdk/apps_flyer_client_callback.h"
 
 namespace AppFramework {
@@ -25,8 +26,8 @@ class ClientCallBackTest : public ::testing::Test {
         state.DoString("return function(code) seen[#seen + 1] = 'code ' .. code end")[0].AsFunction();
   }
   ~ClientCallBackTest() override {
-    client->OnStuffTurnChanged_Lua = {};
-    client->OnInviteCode_Lua = {};
+    client->OnStuffTurnChanged_Lua = luart::LuaFunction();
+    client->OnInviteCode_Lua = luart::LuaFunction();
     client->StuffTurnIsOpen = false;
   }
   std::string Seen() { return *state.DoString("return table.concat(seen, ',')")[0].AsString(); }
@@ -39,7 +40,7 @@ class ClientCallBackTest : public ::testing::Test {
 
 TEST_F(ClientCallBackTest, TheSingletonIsMadeOnceAndRegisteredWithTheBridge) {
   EXPECT_EQ(AppsFlyerClientCallBack::getAppsFlyerClientCallBack(), client);
-  EXPECT_EQ(AppsFlyerSDK::GetInstance().clientListener(), client.get());
+  EXPECT_EQ(AppsFlyerCallbackManager::AppsFlyerClientListener(), client);
 }
 
 TEST_F(ClientCallBackTest, CallbacksFromAnotherThreadReachLuaInTheNextTimerUpdate) {
@@ -58,7 +59,7 @@ TEST_F(ClientCallBackTest, CallbacksFromAnotherThreadReachLuaInTheNextTimerUpdat
 }
 
 TEST_F(ClientCallBackTest, WithoutALuaFunctionOnlyTheLogLineRemains) {
-  client->OnStuffTurnChanged_Lua = {};
+  client->OnStuffTurnChanged_Lua = luart::LuaFunction();
   client->onStuffTurnChanged(false);
   engine.Step(0.02f);
   EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "onStuffTurnChanged :False"));
