@@ -343,7 +343,13 @@ void Main::FinishStartup() {
     Fail(e.what());
     return;
   }
-  if (GameManager* manager = GameManager::Instanse()) manager->OnResourceInited();
+  if (GameManager* manager = GameManager::Instanse()) {
+    try {
+      manager->OnResourceInited();
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    }
+  }
 }
 
 void RegisterBootComponents(engine::ComponentRegistry& registry) {

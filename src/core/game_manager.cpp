@@ -18,24 +18,18 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 
 void GameManager::Awake() {
-  instance_ = this;
+  ManagerSingleton::Awake();
   engine::Screen::set_sleepTimeout(engine::SleepTimeout::NeverSleep);
 }
 
 void GameManager::OnResourceInited() {
   LuaManager* lua = LuaManager::Instanse();
-  if (!lua) {
-    engine::Log::Error("the scripts cannot start: there is no LuaManager");
-    engine::Application::Fail("the scripts cannot start: there is no LuaManager");
-    return;
-  }
+  if (!lua) throw std::runtime_error("the scripts cannot start: there is no LuaManager");
   try {
     lua->InitStart();
     lua->DoFile("Main");
   } catch (const std::exception& e) {
-    std::string message = std::string("the script Main failed: ") + e.what();
-    engine::Log::Error(message);
-    engine::Application::Fail(message);
+    throw std::runtime_error(std::string("the script Main failed: ") + e.what());
   }
 }
 
@@ -72,6 +66,7 @@ void GameManager::OnDestroy() {
   if (LuaManager* lua = LuaManager::Instanse()) lua->Close();
   engine::Log::Info("~GameManager was destroyed");
   engine::Device::Current().UnloadUnusedAssets();
+  ManagerSingleton::OnDestroy();
 }
 
 }  // namespace AppFramework

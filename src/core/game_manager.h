@@ -1,22 +1,22 @@
 #pragma once
-// GameManager: the last of the managers. It keeps the screen awake, starts the script "Main",
+// GameManager: the last of the managers (a ManagerSingleton: Instanse() reads null once it
+// is destroyed). It keeps the screen awake, starts the script "Main",
 // captures the screen into an image file for the scripts, and closes the Lua state when it goes.
 #include <optional>
 #include <string>
 
+#include "base/manager_singleton.h"
 #include "platform/engine/component.h"
 #include "platform/engine/task.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {
 
-class GameManager : public engine::Component {
+class GameManager : public ManagerSingleton<GameManager> {
  public:
-  // Set when it wakes and never cleared (it keeps naming the destroyed component).
-  static GameManager* Instanse() { return instance_; }
-
   // Starts the Lua host (search paths, state, looper) and runs the script "Main". A failure
-  // is logged and reported to the application as fatal: the game cannot run without it.
+  // throws std::runtime_error: from Lua it is a Lua error; the boot's own call reports it to
+  // the application as fatal (the game cannot run without it).
   void OnResourceInited();
 
   // Writes the next drawn frame to `fullpath` (JPEG when the extension is ".jpg" in any case,
@@ -29,7 +29,6 @@ class GameManager : public engine::Component {
 
  private:
   engine::Task ScreenCaptureTask(std::string fullpath, std::optional<luart::LuaFunction> luafunc);
-  static inline GameManager* instance_ = nullptr;
 };
 
 }  // namespace AppFramework

@@ -27,13 +27,10 @@ LuaManager::LuaManager() = default;
 LuaManager::~LuaManager() {
   // Normally OnDestroy has dropped everything; a host that never woke holds nothing either.
   DropState();
-  if (instance_ == this) instance_ = nullptr;
 }
 
-LuaManager* LuaManager::Instanse() { return instance_; }
-
 void LuaManager::Awake() {
-  instance_ = this;
+  ManagerSingleton::Awake();
   Util::SetLuaGcHook([] {
     LuaManager* host = Instanse();
     if (host && host->state_) host->LuaGC();
@@ -55,11 +52,11 @@ void LuaManager::Awake() {
 
 void LuaManager::OnDestroy() {
   DropState();
-  if (instance_ == this) {
-    instance_ = nullptr;
+  if (IsInstance()) {
     Util::SetLuaGcHook({});
     SetLuaHostCall({});
   }
+  ManagerSingleton::OnDestroy();
 }
 
 void LuaManager::OpenLuaLibs() {

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/manager_singleton.h"
 #include "core/lua_file_locator.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
@@ -45,13 +46,12 @@ class LuaLooper;
 
 namespace AppFramework {
 
-class LuaManager : public engine::Component {
+class LuaManager : public ManagerSingleton<LuaManager> {
  public:
   LuaManager();
   ~LuaManager() override;
 
   // The woken host, or null (none yet, or destroyed).
-  static LuaManager* Instanse();
 
   // Sets the script search path (InitLuaPath), starts the state (the runtime's own base
   // script) and attaches the looper that drives the scripts' frame events.
@@ -92,7 +92,6 @@ class LuaManager : public engine::Component {
   std::unique_ptr<luart::LuaState> state_;
   std::unique_ptr<LuaLoader> loader_;
   engine::Handle<luart::LuaLooper> looper_;
-  static inline LuaManager* instance_ = nullptr;
 };
 
 }  // namespace AppFramework

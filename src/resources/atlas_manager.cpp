@@ -11,7 +11,7 @@ namespace AppFramework {
 AtlasManager::~AtlasManager() { Unsubscribe(); }
 
 void AtlasManager::Awake() {
-  instance_ = this;
+  ManagerSingleton::Awake();
   if (subscription_ == 0) {
     // The handler reaches the component through a handle, so a raise can never reach a
     // component that is gone.
@@ -26,6 +26,7 @@ void AtlasManager::Awake() {
 void AtlasManager::OnDestroy() {
   removeAtlasRequested_CallBack();
   Unsubscribe();
+  ManagerSingleton::OnDestroy();
 }
 
 void AtlasManager::Unsubscribe() {

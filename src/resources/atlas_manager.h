@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "base/manager_singleton.h"
 #include "platform/engine/component.h"
 #include "platform/engine/object.h"
 #include "platform/lua/handles.h"
@@ -29,11 +30,10 @@ class SpriteAtlas;
 
 namespace AppFramework {
 
-class AtlasManager : public engine::Component {
+class AtlasManager : public ManagerSingleton<AtlasManager> {
  public:
   ~AtlasManager() override;
 
-  static AtlasManager* Instanse() { return instance_.get(); }
 
   const luart::LuaFunction& atlasRequested_CallBack() const { return callback_; }
   void set_atlasRequested_CallBack(luart::LuaFunction callback);
@@ -47,7 +47,6 @@ class AtlasManager : public engine::Component {
   void OnAtlasRequested(const std::string& tag, const std::function<void(engine::SpriteAtlas*)>& give);
   void Unsubscribe();
 
-  static inline engine::Handle<AtlasManager> instance_;
   luart::LuaFunction callback_;
   int subscription_ = 0;
 };

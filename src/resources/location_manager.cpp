@@ -52,11 +52,9 @@ void LocationManager::locationRequest(int32_t maxWaitSeconds, luart::LuaFunction
   StartCoroutine(QueryTask(maxWaitSeconds, std::move(callback)));
 }
 
-void LocationManager::Awake() { instance_ = this; }
-
 void LocationManager::OnDestroy() {
   StopAllCoroutines();
-  if (instance_ == this) instance_ = nullptr;
+  ManagerSingleton::OnDestroy();
 }
 
 }  // namespace AppFramework

@@ -27,23 +27,21 @@
 // engine location service.
 #include <cstdint>
 
+#include "base/manager_singleton.h"
 #include "platform/engine/component.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {
 
-class LocationManager : public engine::Component {
+class LocationManager : public ManagerSingleton<LocationManager> {
  public:
-  static LocationManager* Instanse() { return instance_; }
 
   void locationRequest(int32_t maxWaitSeconds, luart::LuaFunction callback);
 
  protected:
-  void Awake() override;
   void OnDestroy() override;
 
  private:
-  static inline LocationManager* instance_ = nullptr;
 };
 
 }  // namespace AppFramework

@@ -97,18 +97,14 @@ void LogTaskError(const engine::Component& owner, const char* step, const std::e
 
 ResourceManager::ResourceManager() : loadsInFlight_(std::make_shared<std::unordered_set<uint32_t>>()) {}
 
-ResourceManager::~ResourceManager() {
-  if (instance_ == this) instance_ = nullptr;
-}
-
-void ResourceManager::Awake() { instance_ = this; }
+ResourceManager::~ResourceManager() = default;
 
 void ResourceManager::OnDestroy() {
   StopAllCoroutines();
   UnloadAllLoadedAssetBundles(true);
   for (auto& [name, requests] : loadRequests_) DropRequests(requests);
   loadRequests_.clear();
-  if (instance_ == this) instance_ = nullptr;
+  ManagerSingleton::OnDestroy();
 }
 
 // ---- the name rule

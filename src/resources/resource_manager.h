@@ -88,6 +88,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/manager_singleton.h"
 #include "platform/engine/asset.h"
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/component.h"
@@ -95,7 +96,7 @@
 
 namespace AppFramework {
 
-class ResourceManager : public engine::Component {
+class ResourceManager : public ManagerSingleton<ResourceManager> {
  public:
   using AssetList = std::vector<engine::Asset*>;
   // The engine-side callback of an asynchronous request.
@@ -121,7 +122,6 @@ class ResourceManager : public engine::Component {
   ResourceManager();
   ~ResourceManager() override;
 
-  static ResourceManager* Instanse() { return instance_; }
 
   // The dependency manifest; unset until someone assigns it (scripts do, after loading the
   // bundle named by AppConst::Dependence_file). Without it bundles have no dependencies.
@@ -168,7 +168,6 @@ class ResourceManager : public engine::Component {
   const ByStoredName<std::vector<LoadRequest>>& loadRequests() const { return loadRequests_; }
 
  protected:
-  void Awake() override;
   void OnDestroy() override;
 
  private:
@@ -235,7 +234,6 @@ class ResourceManager : public engine::Component {
   void NotifyBundleLoaded(uint32_t id);
   engine::Task AssetLoadTask(uint32_t id);
 
-  static inline ResourceManager* instance_ = nullptr;
 
   std::deque<NameInfo> names_;  // by id; a deque, so references stay valid as it grows
   ByStoredName<uint32_t> ids_;

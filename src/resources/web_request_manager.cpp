@@ -51,11 +51,9 @@ void WebRequestManager::Request(std::shared_ptr<engine::WebRequest> uwr, luart::
   StartCoroutine(RequestTask(std::move(uwr), std::move(callback)));
 }
 
-void WebRequestManager::Awake() { instance_ = this; }
-
 void WebRequestManager::OnDestroy() {
   StopAllCoroutines();
-  if (instance_ == this) instance_ = nullptr;
+  ManagerSingleton::OnDestroy();
 }
 
 void WWWManager::WWWRequest(std::shared_ptr<engine::WebRequest> www, luart::LuaFunction callback) {
@@ -63,11 +61,9 @@ void WWWManager::WWWRequest(std::shared_ptr<engine::WebRequest> www, luart::LuaF
   StartCoroutine(WWWTask(std::move(www), std::move(callback)));
 }
 
-void WWWManager::Awake() { instance_ = this; }
-
 void WWWManager::OnDestroy() {
   StopAllCoroutines();
-  if (instance_ == this) instance_ = nullptr;
+  ManagerSingleton::OnDestroy();
 }
 
 }  // namespace AppFramework

@@ -27,40 +27,35 @@
 // is destroyed. Main thread only.
 #include <memory>
 
+#include "base/manager_singleton.h"
 #include "platform/engine/component.h"
 #include "platform/engine/web_request.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {
 
-class WebRequestManager : public engine::Component {
+class WebRequestManager : public ManagerSingleton<WebRequestManager> {
  public:
-  static WebRequestManager* Instanse() { return instance_; }
 
   // Throws std::invalid_argument for a null request.
   void Request(std::shared_ptr<engine::WebRequest> uwr, luart::LuaFunction callback);
 
  protected:
-  void Awake() override;
   void OnDestroy() override;
 
  private:
-  static inline WebRequestManager* instance_ = nullptr;
 };
 
-class WWWManager : public engine::Component {
+class WWWManager : public ManagerSingleton<WWWManager> {
  public:
-  static WWWManager* Instanse() { return instance_; }
 
   // Throws std::invalid_argument for a null request.
   void WWWRequest(std::shared_ptr<engine::WebRequest> www, luart::LuaFunction callback);
 
  protected:
-  void Awake() override;
   void OnDestroy() override;
 
  private:
-  static inline WWWManager* instance_ = nullptr;
 };
 
 }  // namespace AppFramework

@@ -68,12 +68,36 @@ TEST_F(StartedGame, InstallsTheManagersInTheirOrderAndRunsMain) {
 
 TEST_F(StartedGame, DestroyingTheGameManagerClosesTheLuaState) {
   const int unloads = device().unloadUnusedAssetsCount();
-  GameManager* manager = GameManager::Instanse();
   engine::DestroyImmediate(managers());
   EXPECT_EQ(LuaManager::Instanse(), nullptr);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "~GameManager was destroyed"));
   EXPECT_EQ(device().unloadUnusedAssetsCount(), unloads + 1);
-  EXPECT_EQ(GameManager::Instanse(), manager) << "Instanse is never cleared";
+  EXPECT_EQ(GameManager::Instanse(), nullptr) << "absent once destroyed, never dangling";
+}
+
+// Lua sees the manager through a presence-aware handle: once the engine frees it, Instanse
+// reads nil instead of a dangling object.
+TEST_F(StartedGame, InstanseReadsNilInLuaOnceTheManagerIsDestroyed) {
+  // A state of its own: destroying the manager closes the game's.
+  luart::LuaState state;
+  luart::LuaBinder::Current()->Bind(state);
+  EXPECT_EQ(*state.DoString("return tostring(AppFramework.GameManager.Instanse ~= nil)")[0].AsString(), "true");
+  engine::DestroyImmediate(GameManager::Instanse());
+  EXPECT_EQ(*state.DoString("return tostring(AppFramework.GameManager.Instanse)")[0].AsString(), "nil");
+}
+
+// A script calling OnResourceInited again gets a Lua error it can catch; only the boot's own
+// call is a fatal start-up failure.
+TEST_F(StartedGame, AFailingOnResourceInitedFromLuaIsALuaError) {
+  luart::LuaState* state = LuaManager::Instanse()->state();
+  state->DoString("Main = nil; package.loaded.Main = nil");
+  fs::remove_all(DataPath() / "lua");
+  auto results = state->DoString(
+      "local ok, err = pcall(function() AppFramework.GameManager.Instanse:OnResourceInited() end)\n"
+      "return tostring(ok), tostring(err)");
+  EXPECT_EQ(*results[0].AsString(), "false");
+  EXPECT_NE(results[1].AsString()->find("the script Main failed"), std::string::npos) << *results[1].AsString();
+  EXPECT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
 }
 
 TEST_F(BootTest, ABootSceneWithoutGameManagerObjectFailsTheStartUp) {
