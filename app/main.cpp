@@ -43,9 +43,17 @@ class UnpackProgress {
 
   void Update() {
     const AppFramework::Main* boot = boot_.get();
-    if (boot && boot->phase() == AppFramework::Main::Phase::Unpacking && boot->needUnzipCount() > 0) {
-      const size_t total = boot->needUnzipCount();
-      const size_t done = total - boot->pendingFiles().size();
+    size_t total = 0, done = 0;
+    if (boot && boot->phase() == AppFramework::Main::Phase::Unpacking) {
+      if (const auto& archive = boot->archiveUnpack(); archive.entry_count() > 0) {
+        total = static_cast<size_t>(archive.entry_count());
+        done = std::min(total, archive.extracted());
+      } else {
+        total = boot->needUnzipCount();
+        done = total - boot->pendingFiles().size();
+      }
+    }
+    if (total > 0) {
       const int percent = static_cast<int>(100 * done / total);
       if (percent != last_percent_ && (tty_ || percent / 10 != last_percent_ / 10 || done == total)) {
         std::fprintf(stderr, "%sunpacking %3d%% (%zu of %zu files)%s", tty_ ? "\r" : "", percent, done, total,

@@ -38,6 +38,8 @@ struct PackagedConfig {
   int32_t main_version = 0;
   std::string unzip_bg = "unzip_bg.jpg";
   std::optional<bool> origin_unzip;
+  // The archive parts to unpack from, in order; empty: unpack by the file list.
+  std::vector<std::string> unzips;
 };
 
 // Parses the configuration; returns an error text naming `source`, or nothing.
@@ -68,6 +70,18 @@ std::optional<std::string> ParseConfig(const std::string& text, const std::strin
   if (json.contains("OriginUnzip")) {
     if (!json["OriginUnzip"].is_boolean()) return source + ": \"OriginUnzip\" is not true or false";
     out.origin_unzip = json["OriginUnzip"].get<bool>();
+  }
+  if (json.contains("unzips")) {
+    const auto& parts = json["unzips"];
+    if (!parts.is_array()) return source + ": \"unzips\" is not a list";
+    for (const auto& part : parts) {
+      if (!part.is_string()) return source + ": \"unzips\" holds " + part.dump() + ", which is not a file name";
+      const std::string name(Trim(part.get<std::string>()));
+      std::string reason;
+      if (!IsSafeRelativePath(name, &reason))
+        return source + ": the archive part is refused: " + UnsafePathError(name, reason).what();
+      out.unzips.push_back(part.get<std::string>());
+    }
   }
   return std::nullopt;
 }
@@ -133,6 +147,7 @@ void Main::Start() {
 void Main::OnDestroy() {
   StopAllCoroutines();
   unpack_.SavePendingList();
+  archive_unpack_.Cancel();
 }
 
 void Main::Fail(const std::string& message) {
@@ -241,7 +256,8 @@ engine::Task Main::CheckMainVersionRoutine() {
   }
   co_await CopyConfigFileRoutine();
   if (phase_ == Phase::Failed) co_return;
-  co_await UnpackByFileListRoutine();
+  if (config.unzips.empty()) co_await UnpackByFileListRoutine();
+  else co_await UnpackFromArchivePartsRoutine(config.unzips);
   if (phase_ == Phase::Failed) co_return;
 
   settings.SetInt("main_version", config.main_version);
@@ -298,6 +314,16 @@ engine::Task Main::UnpackByFileListRoutine() {
   };
   co_await unpack_.Run(*this, std::move(settings));
   if (unpack_.failure()) Fail(*unpack_.failure());
+}
+
+engine::Task Main::UnpackFromArchivePartsRoutine(std::vector<std::string> parts) {
+  phase_ = Phase::Unpacking;
+  ArchivePartsUnpack::Settings settings;
+  settings.show_progress = [this](float share) {
+    if (engine::ui::Image* bar = loadingbar_image.get()) bar->set_fillAmount(share);
+  };
+  co_await archive_unpack_.Run(std::move(parts), std::move(settings));
+  if (archive_unpack_.failure()) Fail(*archive_unpack_.failure());
 }
 
 void Main::PublishNameMaps() {

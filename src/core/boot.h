@@ -8,7 +8,9 @@
 // Main keeps the screen and the sequence; the package is read through PackageReader
 // (package_reader.h), which hides "jar:file://" addresses versus plain files, and the unpack
 // by file list is FileListUnpack (file_list_unpack.h), which owns the pending list, the copy
-// slots and the copies.
+// slots and the copies. When the packaged configuration lists archive parts under "unzips"
+// (a non-empty list of file names), ArchivePartsUnpack (archive_parts_unpack.h) unpacks from
+// those instead, with the same version bookkeeping and end of start-up.
 //
 // Failures that stop the start-up (a missing or broken configuration, a broken package, a
 // copy that failed) write one error line, leave the boot screen as it is and report a fatal
@@ -29,6 +31,7 @@
 
 #include "base/app_const.h"
 #include "base/file_lists.h"
+#include "core/archive_parts_unpack.h"
 #include "core/file_list_unpack.h"
 #include "platform/engine/component.h"
 #include "platform/engine/task.h"
@@ -71,6 +74,7 @@ class Main : public engine::Component {
   // Fill amount last shown on the loading bar, and the number of entries the unpack read.
   float progress() const { return unpack_.progress(); }
   size_t needUnzipCount() const { return unpack_.need_unzip_count(); }
+  const ArchivePartsUnpack& archiveUnpack() const { return archive_unpack_; }
 
  protected:
   void Awake() override;
@@ -81,6 +85,7 @@ class Main : public engine::Component {
   engine::Task CheckMainVersionRoutine();
   engine::Task CopyConfigFileRoutine();
   engine::Task UnpackByFileListRoutine();
+  engine::Task UnpackFromArchivePartsRoutine(std::vector<std::string> parts);
   void PublishNameMaps();
   void EndOfStartup();
   void FinishStartup();
@@ -93,6 +98,7 @@ class Main : public engine::Component {
 
   std::string name_map_file_;
   FileListUnpack unpack_;
+  ArchivePartsUnpack archive_unpack_;
   Phase phase_ = Phase::Waiting;
 };
 

@@ -119,6 +119,26 @@ TEST(Runner, BootsAPackageToMainAndReportsABrokenConfiguration) {
   }
 }
 
+TEST(Runner, BootsAPackageThatBringsItsFilesInArchiveParts) {
+  namespace tools = AppFramework::tools;
+  tools::PackageSpec pkg;
+  pkg.config = {{"main_version", 2}};
+  const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
+  pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
+  for (int i = 0; i < 20; ++i) pkg.files.push_back({"data/f" + std::to_string(i) + ".txt", tools::Bytes(1000, uint8_t(i))});
+  pkg.archive_parts = 3;
+  const std::string package = ::testing::TempDir() + "/runner-parts.apk";
+  tools::BuildPackage(pkg, package);
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string root = ::testing::TempDir() + "/runner-parts";
+  std::filesystem::remove_all(root);
+  Result r = RunHost("run --scene " + scene + " --install " + package + " --device-root " + root + " --seconds 60");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("unzip total files: 22"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("unpacking 100% (22 of 22 files)"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("script Main runs"), std::string::npos) << r.output;
+}
+
 TEST(Runner, HelpAndVersion) {
   Result help = RunHost("--help");
   EXPECT_EQ(help.exit_code, 0);

@@ -42,6 +42,9 @@ also the name map.
   --list-value KIND      second field of the file-list lines: md5 (default) or size.
   --pbxor-key KEY        the XOR key of the protocol-buffer files, which also names the name
                          map (default: the host's built-in key).
+  --archive-parts N      put the game files into one zip archive cut into N parts
+                         ("game.zip.001", ...) listed under "unzips" in config.json; the
+                         host extracts it on the first start (no --xor).
   --store                store every entry uncompressed.
   --quiet                print nothing on success.
 
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
   std::string output;
   bool have_input = false, md5_names = false, xor_mask = false, store = false, quiet = false;
   ListValue list_value = ListValue::Md5;
+  int archive_parts = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--md5-names") { md5_names = true; continue; }
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     if (arg == "--quiet") { quiet = true; continue; }
     if (arg.rfind("--", 0) != 0) return Usage("unexpected argument \"" + arg + "\"");
     if (arg != "--input" && arg != "--output" && arg != "--main-version" && arg != "--unzip-bg" &&
-        arg != "--origin-unzip" && arg != "--list-value" && arg != "--pbxor-key") {
+        arg != "--origin-unzip" && arg != "--list-value" && arg != "--pbxor-key" && arg != "--archive-parts") {
       return Usage("unknown option " + arg);
     }
     if (i + 1 >= argc) return Usage("missing value after " + arg);
@@ -105,6 +109,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--list-value") {
       if (value != "md5" && value != "size") return Usage("--list-value needs md5 or size, not \"" + value + "\"");
       list_value = value == "md5" ? ListValue::Md5 : ListValue::Size;
+    } else if (arg == "--archive-parts") {
+      int64_t parts = 0;
+      if (!ParseInt(value, parts) || parts < 1 || parts > 999) {
+        return Usage("--archive-parts needs a whole number from 1 to 999, not \"" + value + "\"");
+      }
+      archive_parts = static_cast<int>(parts);
     } else {  // --pbxor-key
       if (value.empty()) return Usage("--pbxor-key needs a non-empty key");
       folder.pbxor_key = value;
@@ -112,6 +122,7 @@ int main(int argc, char** argv) {
   }
   if (!have_input || output.empty()) return Usage("--input and --output are required");
   if (xor_mask && !md5_names) return Usage("--xor needs --md5-names: the host reads the masking switch from the name map");
+  if (xor_mask && archive_parts > 0) return Usage("--xor does not apply to --archive-parts: the host extracts the archive as it is");
 
   try {
     PackageSpec pkg = LoadGameFolder(folder);
@@ -119,6 +130,7 @@ int main(int argc, char** argv) {
     pkg.xor_mask = xor_mask;
     pkg.list_value = list_value;
     pkg.compress = !store;
+    pkg.archive_parts = archive_parts;
     const PackageContents contents = BuildPackage(pkg, output);
     if (!quiet) {
       std::printf("package %s: %zu files listed, %zu entries%s%s\n", output.c_str(), pkg.files.size(),

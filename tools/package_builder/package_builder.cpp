@@ -169,6 +169,11 @@ Bytes ReadGameFile(const fs::path& path) {
   }
 }
 
+// Writes `entries` as one zip archive and cuts it into `count` parts of nearly equal size,
+// which replace `parts_out`; returns the parts' names in order.
+std::vector<std::string> CutIntoParts(const std::vector<ArchiveEntry>& entries, int count,
+                                      std::vector<ArchiveEntry>& parts_out);
+
 }  // namespace
 
 std::string NameMapFileName(const std::string& pbxor_key) { return Util::md5(pbxor_key) + ".bytes"; }
@@ -246,6 +251,10 @@ PackageContents BuildPackageContents(const PackageSpec& pkg) {
   if (pkg.xor_mask && !pkg.md5_names) {
     throw std::invalid_argument("masking (--xor) needs md5 names (--md5-names): the host reads the masking switch from the name map");
   }
+  if (pkg.archive_parts < 0) throw std::invalid_argument("the number of archive parts is negative");
+  if (pkg.archive_parts > 0 && pkg.xor_mask) {
+    throw std::invalid_argument("masking (--xor) does not apply to archive parts: the host extracts the archive as it is");
+  }
   if (pkg.name_map_text && !pkg.md5_names) {
     throw std::invalid_argument("a hand-made name map needs md5 names: without them the package has no name map");
   }
@@ -294,18 +303,33 @@ PackageContents BuildPackageContents(const PackageSpec& pkg) {
 
   const std::string assets = kAssetsPrefix;
   const bool deflate = pkg.compress;
-  std::string config_text = pkg.config.dump(2);
-  config_text += '\n';
-  out.entries.push_back({assets + kConfigName, ToBytes(config_text), deflate});
+  // The game's entries: the name map, the packed list and the listed files.
+  std::vector<ArchiveEntry> game;
+  if (pkg.md5_names) game.push_back({out.name_map_file, ToBytes(out.name_map), deflate});
   // Pictures and the LZMA list are compressed already.
-  out.entries.push_back({assets + picture_name, pkg.picture.empty() ? GeneratePicture(picture_name) : pkg.picture, false});
-  if (pkg.md5_names) out.entries.push_back({assets + out.name_map_file, ToBytes(out.name_map), deflate});
-  out.entries.push_back({assets + list_stored, mask(PackList(out.file_list), list_stored), false});
+  game.push_back({list_stored, mask(PackList(out.file_list), list_stored), false});
   for (const GameFile* file : files) {
     const std::string stored = stored_name(file->path);
     out.stored_names[file->path] = stored;
-    out.entries.push_back({assets + stored, mask(file->bytes, stored), deflate});
+    game.push_back({stored, mask(file->bytes, stored), deflate});
   }
+  json config = pkg.config;
+  if (pkg.archive_parts > 0) {
+    // In the data folder the list has its plain name, and files keep their packaged paths
+    // when "OriginUnzip" is false.
+    const bool origin_unzip = !config.contains("OriginUnzip") || config["OriginUnzip"] != false;
+    game[pkg.md5_names ? 1 : 0].name = kPackedListName;
+    if (!origin_unzip) {
+      for (size_t i = 0; i < files.size(); ++i) game[game.size() - files.size() + i].name = files[i]->path;
+    }
+    out.archive_parts = CutIntoParts(game, pkg.archive_parts, game);
+    config["unzips"] = out.archive_parts;
+  }
+  std::string config_text = config.dump(2);
+  config_text += '\n';
+  out.entries.push_back({assets + kConfigName, ToBytes(config_text), deflate});
+  out.entries.push_back({assets + picture_name, pkg.picture.empty() ? GeneratePicture(picture_name) : pkg.picture, false});
+  for (auto& entry : game) out.entries.push_back({assets + entry.name, std::move(entry.bytes), entry.compress});
 
   // Entry names must be unique (a listed "config.json" without md5 names would clash, say).
   std::set<std::string> names;
@@ -359,6 +383,33 @@ void WritePackage(const fs::path& output, const PackageContents& contents) {
   }
   if (zip_close(za) != 0) fail("cannot write the package " + output.string());
 }
+
+namespace {
+
+std::vector<std::string> CutIntoParts(const std::vector<ArchiveEntry>& entries, int count,
+                                      std::vector<ArchiveEntry>& parts_out) {
+  ScratchFolder scratch;
+  const std::string archive_path = scratch / "game.zip";
+  PackageContents archive;
+  archive.entries = entries;
+  WritePackage(archive_path, archive);
+  const Bytes bytes = ReadFileBytes(archive_path);
+  std::vector<ArchiveEntry> parts;
+  std::vector<std::string> names;
+  const size_t total = bytes.size();
+  for (int i = 0; i < count; ++i) {
+    const size_t begin = total * size_t(i) / size_t(count);
+    const size_t end = total * size_t(i + 1) / size_t(count);
+    char name[32];
+    std::snprintf(name, sizeof name, "game.zip.%03d", i + 1);
+    names.push_back(name);
+    parts.push_back({name, Bytes(bytes.begin() + long(begin), bytes.begin() + long(end)), false});
+  }
+  parts_out = std::move(parts);
+  return names;
+}
+
+}  // namespace
 
 PackageContents BuildPackage(const PackageSpec& pkg, const fs::path& output) {
   PackageContents contents = BuildPackageContents(pkg);

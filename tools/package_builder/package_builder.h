@@ -42,6 +42,13 @@
 // would collide with the unpacker's own files in the data folder ("files.txt",
 // "needunzipfile.txt", "files.txt.zip.bytes", the name map) are errors.
 //
+// Archive parts (archive_parts > 0): the listed files, the unmasked packed list and the name
+// map are put into one zip archive, under the names they take in the data folder (stored
+// names with md5 names unless "OriginUnzip" is false), which is cut into that many parts of
+// nearly equal size, "game.zip.001", "game.zip.002", ...; the parts replace those entries and
+// "unzips" in config.json lists them in order. Masking does not apply (the host extracts the
+// archive as it is).
+//
 // Tests build broken and hostile packages with the same code: PackageSpec can replace the
 // file list or the name map by hand-made text (still compressed and masked like the real
 // ones), skip the path checks, add raw entries of any name and drop entries.
@@ -96,6 +103,9 @@ struct PackageSpec {
   std::string pbxor_key = AppConst::kDefaultPbxorKey;  // names the map (never logged)
   ListValue list_value = ListValue::Md5;
   bool compress = true;                            // false: every entry stored uncompressed
+  // > 0: the game files travel in one zip archive cut into this many parts instead of one
+  // entry each (see "Archive parts" above).
+  int archive_parts = 0;
 
   // ---- for tests that build broken or hostile packages
   std::optional<std::string> file_list_text;  // written as the file list instead of the
@@ -115,6 +125,7 @@ struct PackageContents {
   std::string name_map;                          // the name-map text; "" without map
   std::map<std::string, std::string> stored_names;  // packaged path -> stored name, for the
                                                     // listed files and the packed list
+  std::vector<std::string> archive_parts;        // the parts' names, in order (archive parts)
 };
 
 // md5(PbxorKey) + ".bytes": the file name of the name map.

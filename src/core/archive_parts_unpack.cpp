@@ -1,0 +1,269 @@
+#include "core/archive_parts_unpack.h"
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include "base/file_lists.h"
+#include "base/safe_path.h"
+#include "core/package_reader.h"
+#include "platform/engine/log.h"
+#include "resources/util.h"
+
+namespace fs = std::filesystem;
+
+namespace AppFramework {
+namespace {
+
+constexpr const char* kPackedListName = "files.txt.zip.bytes";
+constexpr const char* kListName = "files.txt";
+constexpr const char* kPendingListName = "needunzipfile.txt";
+constexpr size_t kBlockSize = 64 * 1024;
+
+std::atomic<int> running_threads{0};
+
+// An archive opened from memory; closes itself.
+class OpenArchive {
+ public:
+  OpenArchive(const std::vector<uint8_t>& bytes, int flags) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source) {
+      archive_ = zip_open_from_source(source, flags | ZIP_RDONLY, &error);
+      if (!archive_) zip_source_free(source);
+    }
+    if (!archive_) error_ = zip_error_strerror(&error);
+    zip_error_fini(&error);
+  }
+  ~OpenArchive() {
+    if (archive_) zip_discard(archive_);
+  }
+  OpenArchive(const OpenArchive&) = delete;
+  OpenArchive& operator=(const OpenArchive&) = delete;
+
+  zip_t* get() const { return archive_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  zip_t* archive_ = nullptr;
+  std::string error_;
+};
+
+// An entry's name as the data folder takes it: a folder entry ("a/b/") without its final "/".
+struct EntryName {
+  std::string relative;
+  bool folder = false;
+};
+
+// Checks every entry before anything is written: names confined by the text rules, no links
+// or other special files, none of the unpack's own bookkeeping names. Returns an error text.
+std::string CheckEntries(zip_t* archive, std::vector<EntryName>& names) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  names.clear();
+  names.reserve(static_cast<size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!raw) return "entry " + std::to_string(i) + " of the archive has no name: " + zip_strerror(archive);
+    EntryName name{raw, false};
+    if (!name.relative.empty() && name.relative.back() == '/') {
+      name.relative.pop_back();
+      name.folder = true;
+    }
+    std::string reason;
+    if (!IsSafeRelativePath(name.relative, &reason)) return UnsafePathError(raw, reason).what();
+    if (name.relative == kPendingListName) {
+      return UnsafePathError(raw, "the unpack keeps its own list of files still to unpack under that name").what();
+    }
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX) {
+      const mode_t type = (attributes >> 16) & S_IFMT;
+      if (type == S_IFLNK) return UnsafePathError(raw, "links are not extracted").what();
+      if (type != 0 && type != S_IFREG && type != S_IFDIR) {
+        return UnsafePathError(raw, "only files and folders are extracted").what();
+      }
+    }
+    names.push_back(std::move(name));
+  }
+  return {};
+}
+
+// Writes entry `index` of `archive` to `target` in blocks; returns an error text.
+std::string ExtractFile(zip_t* archive, zip_uint64_t index, const fs::path& target, const std::atomic<bool>& cancel) {
+  zip_file_t* in = zip_fopen_index(archive, index, 0);
+  if (!in) return "cannot read the entry: " + std::string(zip_strerror(archive));
+  // O_NOFOLLOW: the confinement check found no link, and none may appear in its place.
+  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int saved = errno;
+    zip_fclose(in);
+    return "cannot write " + target.string() + ": " + std::strerror(saved);
+  }
+  std::string error;
+  std::vector<char> block(kBlockSize);
+  while (error.empty()) {
+    if (cancel.load(std::memory_order_relaxed)) {
+      error = "cancelled";
+      break;
+    }
+    const zip_int64_t got = zip_fread(in, block.data(), block.size());
+    if (got < 0) {
+      error = "cannot read the entry: " + std::string(zip_file_strerror(in));
+      break;
+    }
+    if (got == 0) break;
+    for (zip_int64_t done = 0; done < got;) {
+      const ssize_t wrote = ::write(out, block.data() + done, static_cast<size_t>(got - done));
+      if (wrote < 0) {
+        if (errno == EINTR) continue;
+        error = "cannot write " + target.string() + ": " + std::strerror(errno);
+        break;
+      }
+      done += wrote;
+    }
+  }
+  if (::close(out) != 0 && error.empty()) error = "cannot write " + target.string() + ": " + std::strerror(errno);
+  // zip_fclose reports a CRC mismatch of a damaged entry.
+  if (zip_fclose(in) != 0 && error.empty()) error = "the entry is damaged (its checksum does not match)";
+  return error;
+}
+
+// Flushes everything written on the file system that holds `folder`.
+void SyncFileSystemOf(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+namespace zip_archive {
+
+bool Validate(const std::vector<uint8_t>& archive) {
+  OpenArchive opened(archive, ZIP_CHECKCONS);
+  return opened.get() != nullptr;
+}
+
+long long CountEntries(const std::vector<uint8_t>& archive) {
+  OpenArchive opened(archive, 0);
+  return opened.get() ? static_cast<long long>(zip_get_num_entries(opened.get(), 0)) : -1;
+}
+
+std::string ExtractAll(const std::vector<uint8_t>& archive, const std::string& folder, std::atomic<int>& extracted,
+                       const std::atomic<bool>& cancel) {
+  OpenArchive opened(archive, 0);
+  if (!opened.get()) return "cannot open the archive: " + opened.error();
+  std::vector<EntryName> names;
+  if (std::string error = CheckEntries(opened.get(), names); !error.empty()) return error;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (cancel.load(std::memory_order_relaxed)) return "cancelled";
+    const EntryName& name = names[i];
+    try {
+      const fs::path target = ConfinedPath(folder, name.relative);
+      if (name.folder) {
+        fs::create_directories(target);
+      } else {
+        fs::create_directories(target.parent_path());
+        if (std::string error = ExtractFile(opened.get(), i, target, cancel); !error.empty()) {
+          return "'" + name.relative + "': " + error;
+        }
+      }
+    } catch (const std::exception& e) {
+      return "'" + name.relative + "': " + e.what();
+    }
+    extracted.fetch_add(1, std::memory_order_relaxed);
+  }
+  return {};
+}
+
+}  // namespace zip_archive
+
+int ArchivePartsUnpack::RunningThreads() { return running_threads.load(std::memory_order_acquire); }
+
+void ArchivePartsUnpack::Cancel() {
+  if (state_) state_->cancel.store(true, std::memory_order_relaxed);
+}
+
+engine::Task ArchivePartsUnpack::Run(std::vector<std::string> parts, Settings settings) {
+  const std::string data_path = Util::DataPath();
+  try {
+    fs::create_directories(data_path);
+  } catch (const std::exception& e) {
+    failure_ = std::string("cannot create the data folder: ") + e.what();
+    co_return;
+  }
+
+  // 1. The parts, joined in list order.
+  std::vector<uint8_t> archive;
+  const PackageReader reader = PackageReader::ForThisDevice();
+  for (const std::string& part : parts) {
+    const std::string name(Trim(part));
+    engine::Log::Info("unzip->" + std::string(Trim(reader.Name(part))));
+    PackageRead read;
+    co_await reader.Read(name, read);
+    if (!read.ok()) {
+      failure_ = reader.Name(name) + ": cannot read the archive part (" + read.error + ")";
+      co_return;
+    }
+    archive.insert(archive.end(), read.bytes.begin(), read.bytes.end());
+  }
+
+  const long long count = zip_archive::CountEntries(archive);
+  engine::Log::Info("unzip total files: " + std::to_string(count));
+  if (count < 0) {
+    failure_ = "the joined archive parts are not a zip archive";
+    co_return;
+  }
+  entry_count_ = count;
+
+  // 2. Extraction on a background thread that shares only `state`.
+  state_ = std::make_shared<State>();
+  state_->archive = std::move(archive);
+  state_->folder = data_path;
+  running_threads.fetch_add(1, std::memory_order_acq_rel);
+  std::thread([state = state_] {
+    const bool valid = zip_archive::Validate(state->archive);
+    engine::Log::Info(std::string("unzip Validate: ") + (valid ? "True" : "False"));
+    state->error = zip_archive::ExtractAll(state->archive, state->folder, state->extracted, state->cancel);
+    // The extracted files become durable before the boot may store the version.
+    if (state->error.empty()) SyncFileSystemOf(state->folder);
+    state->done.store(true, std::memory_order_release);
+    running_threads.fetch_sub(1, std::memory_order_acq_rel);
+  }).detach();
+
+  // 3. The bar follows the extracted entries once a frame until the thread has returned.
+  while (true) {
+    const bool done = state_->done.load(std::memory_order_acquire);
+    const int extracted = state_->extracted.load(std::memory_order_relaxed);
+    progress_ = count > 0 ? std::min(1.0f, static_cast<float>(extracted) / static_cast<float>(count)) : (done ? 1.0f : 0.0f);
+    if (settings.show_progress) settings.show_progress(progress_);
+    if (done) break;
+    co_await engine::EndOfFrame{};
+  }
+  if (!state_->error.empty()) {
+    failure_ = "cannot extract the archive parts: " + state_->error;
+    co_return;
+  }
+
+  // 4. The packed file list the archive brought along.
+  try {
+    Util::DecompressFileLZMA(data_path + kPackedListName, data_path + kListName);
+  } catch (const std::exception& e) {
+    failure_ = std::string("cannot unpack the file list of the archive: ") + e.what();
+    co_return;
+  }
+  // A list of files still to unpack left by an interrupted file-list unpack names nothing
+  // that is still missing now.
+  std::error_code ignored;
+  fs::remove(data_path + kPendingListName, ignored);
+}
+
+}  // namespace AppFramework

@@ -1,0 +1,267 @@
+// The unpack from archive parts: a package whose config.json lists "unzips" brings its game
+// files as one zip archive cut into parts, extracted on a background thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include "boot_support.h"
+#include "core/archive_parts_unpack.h"
+#include "platform/engine/application.h"
+#include "platform/engine/ui.h"
+
+namespace boot_test {
+namespace {
+
+using AppFramework::ArchivePartsUnpack;
+using AppFramework::Main;
+using engine::LogLevel;
+using engine::RuntimePlatform;
+
+// A zip archive of `entries` (name -> content); a name ending in "@link" is stored as a
+// symbolic link (Unix mode) named without the suffix, pointing at its content.
+Bytes ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(out);
+  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+  EXPECT_NE(za, nullptr);
+  for (const auto& [raw_name, content] : entries) {
+    std::string name = raw_name;
+    const bool link = name.size() > 5 && name.ends_with("@link");
+    if (link) name.resize(name.size() - 5);
+    zip_source_t* source = zip_source_buffer(za, content.data(), content.size(), 0);
+    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW);
+    EXPECT_GE(index, 0) << name;
+    if (link) zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+  }
+  EXPECT_EQ(zip_close(za), 0);
+  zip_source_open(out);
+  zip_stat_t st;
+  zip_source_stat(out, &st);
+  Bytes bytes(st.size);
+  zip_source_read(out, bytes.data(), bytes.size());
+  zip_source_close(out);
+  zip_source_free(out);
+  zip_error_fini(&error);
+  return bytes;
+}
+
+// A package whose only game content is the archive `zip`, cut into one part.
+PackageSpec WithArchive(int version, const Bytes& zip) {
+  PackageSpec pkg = MakeSpec(version, 0);
+  pkg.files.clear();
+  pkg.config["unzips"] = {"game.zip.001"};
+  pkg.raw_entries.push_back({"assets/game.zip.001", zip, false});
+  return pkg;
+}
+
+void WaitForExtractionThreads() {
+  for (int i = 0; i < 2000 && ArchivePartsUnpack::RunningThreads() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(ArchivePartsUnpack::RunningThreads(), 0) << "the extraction thread did not stop";
+}
+
+class ArchivePartsThread : public BootOnPlatform {
+ protected:
+  // The extraction runs on its own thread, so frames alone do not bound it: steps frames until
+  // the boot object is gone or the start-up failed, for at most a minute of wall-clock time.
+  void RunBoot() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (main_component() && !engine::Application::Failed() && std::chrono::steady_clock::now() < until) {
+      Step();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(!main_component() || engine::Application::Failed()) << "the start-up did not end";
+  }
+
+  void TearDown() override {
+    WaitForExtractionThreads();
+    BootOnPlatform::TearDown();
+  }
+};
+
+TEST_P(ArchivePartsThread, ThreePartsGiveTheSameFilesAsTheFileListUnpack) {
+  for (bool md5_names : {false, true}) {
+    SCOPED_TRACE(md5_names ? "md5 names" : "plain names");
+    PackageSpec pkg = MakeSpec(md5_names ? 3 : 1, 40);
+    pkg.md5_names = md5_names;
+    Install(pkg);
+    LoadBoot();
+    RunBoot();
+    ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+    const auto by_list = Tree(DataPath());
+    // The archive holds every file of the data folder but "files.txt", which it unpacks.
+    const long long entries =
+        std::count_if(by_list.begin(), by_list.end(), [](const auto& file) { return file.second != "<dir>"; }) - 1;
+
+    pkg.config["main_version"] = pkg.config["main_version"].get<int>() + 1;
+    pkg.archive_parts = 3;
+    const PackageContents contents = Install(pkg);
+    ASSERT_EQ(contents.archive_parts, (std::vector<std::string>{"game.zip.001", "game.zip.002", "game.zip.003"}));
+    Restart();
+    Main* main = LoadBoot();
+    RunBoot();
+    ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+    EXPECT_EQ(Tree(DataPath()), by_list) << "the same files, the file list and the name map included";
+    EXPECT_EQ(StoredVersion(), pkg.config["main_version"].get<int>());
+    EXPECT_TRUE(MainRan());
+    EXPECT_TRUE(log_.Contains(LogLevel::Info, "unzip total files: " + std::to_string(entries)));
+    EXPECT_TRUE(log_.Contains(LogLevel::Info, "unzip Validate: True"));
+    EXPECT_EQ(main->archiveUnpack().entry_count(), entries);
+    Restart();
+  }
+}
+
+TEST_P(ArchivePartsThread, TheBarFollowsTheExtractedEntriesFromZeroToOne) {
+  PackageSpec pkg = MakeSpec(1, 400);
+  pkg.archive_parts = 2;
+  Install(pkg);
+  Main* main = LoadBoot();
+  engine::ui::Image* bar = main->loadingbar_image.get();
+  std::vector<float> shown;
+  while (main_component() && !engine::Application::Failed()) {
+    Step();
+    // The bar goes with the boot object at the end of start-up.
+    if (main_component() && main->phase() != Main::Phase::Finished) shown.push_back(bar->fillAmount());
+  }
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_GE(shown.front(), 0.0f);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_LE(shown[i - 1], shown[i]) << "frame " << i;
+  EXPECT_EQ(shown.back(), 1.0f);
+}
+
+TEST_P(ArchivePartsThread, AnArchiveWithNoEntriesShowsANumberAndFailsForItsMissingList) {
+  Install(WithArchive(1, ZipOf({})));
+  Main* main = LoadBoot();
+  RunBoot();
+  EXPECT_TRUE(engine::Application::Failed());
+  EXPECT_FALSE(std::isnan(main->archiveUnpack().progress()));
+  EXPECT_NE(engine::Application::FailureMessage().find("cannot unpack the file list of the archive"), std::string::npos)
+      << engine::Application::FailureMessage();
+  EXPECT_EQ(StoredVersion(), std::nullopt);
+}
+
+TEST_P(ArchivePartsThread, AMissingOrDamagedPartFailsAndStoresNoVersion) {
+  PackageSpec pkg = MakeSpec(1, 60);
+  pkg.archive_parts = 3;
+  struct Case {
+    const char* name;
+    std::function<void(PackageSpec&, const PackageContents&)> damage;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing part", [](PackageSpec& p, const PackageContents&) { p.drop_entries.insert("assets/game.zip.002"); },
+       "game.zip.002: cannot read the archive part"},
+      {"damaged part",
+       [](PackageSpec& p, const PackageContents& built) {
+         for (const auto& entry : built.entries) {
+           if (entry.name != "assets/game.zip.001") continue;
+           Bytes bytes = entry.bytes;
+           for (size_t i = 200; i < bytes.size(); i += 7) bytes[i] ^= 0x5a;  // past the first local header
+           p.raw_entries.push_back({entry.name, bytes, false});
+         }
+       },
+       "cannot extract the archive parts"},
+      {"parts in the wrong order",
+       [](PackageSpec& p, const PackageContents& built) {
+         // The first part's bytes under the second's name and the other way round.
+         for (const auto& entry : built.entries) {
+           if (entry.name == "assets/game.zip.001") p.raw_entries.push_back({"assets/game.zip.002", entry.bytes, false});
+           if (entry.name == "assets/game.zip.002") p.raw_entries.push_back({"assets/game.zip.001", entry.bytes, false});
+         }
+       },
+       "the joined archive parts are not a zip archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageSpec broken = pkg;
+    c.damage(broken, AppFramework::tools::BuildPackageContents(pkg));
+    Install(broken);
+    Restart();
+    LoadBoot();
+    RunBoot();
+    WaitForExtractionThreads();
+    EXPECT_TRUE(engine::Application::Failed());
+    EXPECT_NE(engine::Application::FailureMessage().find(c.message), std::string::npos)
+        << engine::Application::FailureMessage();
+    EXPECT_EQ(StoredVersion(), std::nullopt);
+  }
+  // The sound package with the same version unpacks on the next start.
+  Install(pkg);
+  Restart();
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles().size(), 61u);
+  EXPECT_EQ(StoredVersion(), 1);
+}
+
+TEST_P(ArchivePartsThread, UnsafeEntriesRefuseTheArchiveBeforeAnythingIsWritten) {
+  struct Case {
+    const char* entry;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"../escaped.txt", "../escaped.txt"},
+      {"/absolute.txt", "/absolute.txt"},
+      {"a/../../escaped.txt", "a/../../escaped.txt"},
+      {"back\\slash.txt", "back\\slash.txt"},
+      {"link.txt@link", "link.txt"},
+      {"needunzipfile.txt", "needunzipfile.txt"},
+  };
+  int version = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Install(WithArchive(version++, ZipOf({{"aaa_first.txt", "first"}, {c.entry, "../../outside"}})));
+    Restart();
+    LoadBoot();
+    RunBoot();
+    WaitForExtractionThreads();
+    EXPECT_TRUE(engine::Application::Failed());
+    EXPECT_NE(engine::Application::FailureMessage().find(c.named), std::string::npos)
+        << engine::Application::FailureMessage();
+    EXPECT_TRUE(GameFiles().empty()) << "nothing extracted, not even the sound first entry";
+    EXPECT_FALSE(fs::exists(DataPath().parent_path().parent_path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "escaped.txt"));
+    EXPECT_FALSE(fs::exists("/absolute.txt"));
+    EXPECT_EQ(StoredVersion(), std::nullopt);
+  }
+}
+
+TEST_P(ArchivePartsThread, DestroyDuringExtractionStopsTheThreadAndTheNextStartUnpacksAgain) {
+  PackageSpec pkg = MakeSpec(1, 3000);
+  pkg.archive_parts = 4;
+  Install(pkg);
+  Main* main = LoadBoot();
+  while (main->phase() != Main::Phase::Unpacking || main->archiveUnpack().entry_count() == 0) {
+    Step();
+    ASSERT_TRUE(main_component()) << engine::Application::FailureMessage();
+  }
+  engine::Destroy(main->gameObject());
+  Step();
+  ASSERT_FALSE(main_component());
+  WaitForExtractionThreads();
+  EXPECT_EQ(StoredVersion(), std::nullopt);
+
+  Restart();
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles().size(), 3001u);
+  EXPECT_EQ(StoredVersion(), 1);
+  EXPECT_TRUE(MainRan());
+}
+
+INSTANTIATE_TEST_SUITE_P(, ArchivePartsThread,
+                         ::testing::Values(RuntimePlatform::AndroidPlayer, RuntimePlatform::OSXEditor), PlatformName);
+
+}  // namespace
+}  // namespace boot_test
