@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "base/file_lists.h"
+#include "base/file_util.h"
 #include "base/safe_path.h"
 #include "core/package_reader.h"
 #include "platform/engine/log.h"
@@ -133,14 +134,6 @@ std::string ExtractFile(zip_t* archive, zip_uint64_t index, const fs::path& targ
   // zip_fclose reports a CRC mismatch of a damaged entry.
   if (zip_fclose(in) != 0 && error.empty()) error = "the entry is damaged (its checksum does not match)";
   return error;
-}
-
-// Flushes everything written on the file system that holds `folder`.
-void SyncFileSystemOf(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
 }
 
 }  // namespace
