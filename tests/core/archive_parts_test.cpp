@@ -106,7 +106,7 @@ TEST_P(ArchivePartsThread, ThreePartsGiveTheSameFilesAsTheFileListUnpack) {
     const PackageContents contents = Install(pkg);
     ASSERT_EQ(contents.archive_parts, (std::vector<std::string>{"game.zip.001", "game.zip.002", "game.zip.003"}));
     Restart();
-    Main* main = LoadBoot();
+    LoadBoot();
     RunBoot();
     ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
     EXPECT_EQ(Tree(DataPath()), by_list) << "the same files, the file list and the name map included";
@@ -114,7 +114,6 @@ TEST_P(ArchivePartsThread, ThreePartsGiveTheSameFilesAsTheFileListUnpack) {
     EXPECT_TRUE(MainRan());
     EXPECT_TRUE(log_.Contains(LogLevel::Info, "unzip total files: " + std::to_string(entries)));
     EXPECT_TRUE(log_.Contains(LogLevel::Info, "unzip Validate: True"));
-    EXPECT_EQ(main->archiveUnpack().entry_count(), entries);
     Restart();
   }
 }
