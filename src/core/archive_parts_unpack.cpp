@@ -13,6 +13,7 @@
 #include "base/file_util.h"
 #include "base/safe_path.h"
 #include "core/package_reader.h"
+#include "core/unpack_names.h"
 #include "platform/engine/log.h"
 #include "resources/util.h"
 
@@ -21,9 +22,6 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 namespace {
 
-constexpr const char* kPackedListName = "files.txt.zip.bytes";
-constexpr const char* kListName = "files.txt";
-constexpr const char* kPendingListName = "needunzipfile.txt";
 constexpr size_t kBlockSize = 64 * 1024;
 
 std::atomic<int> running_threads{0};
@@ -78,7 +76,7 @@ std::string CheckEntries(zip_t* archive, std::vector<EntryName>& names) {
     }
     std::string reason;
     if (!IsSafeRelativePath(name.relative, &reason)) return UnsafePathError(raw, reason).what();
-    if (name.relative == kPendingListName) {
+    if (name.relative == unpack_names::kPendingList) {
       return UnsafePathError(raw, "the unpack keeps its own list of files still to unpack under that name").what();
     }
     zip_uint8_t opsys = 0;
@@ -248,7 +246,7 @@ engine::Task ArchivePartsUnpack::Run(std::vector<std::string> parts, Settings se
 
   // 4. The packed file list the archive brought along.
   try {
-    Util::DecompressFileLZMA(data_path + kPackedListName, data_path + kListName);
+    Util::DecompressFileLZMA(data_path + unpack_names::kPackedList, data_path + unpack_names::kList);
   } catch (const std::exception& e) {
     failure_ = std::string("cannot unpack the file list of the archive: ") + e.what();
     co_return;
@@ -256,7 +254,7 @@ engine::Task ArchivePartsUnpack::Run(std::vector<std::string> parts, Settings se
   // A list of files still to unpack left by an interrupted file-list unpack names nothing
   // that is still missing now.
   std::error_code ignored;
-  fs::remove(data_path + kPendingListName, ignored);
+  fs::remove(data_path + unpack_names::kPendingList, ignored);
 }
 
 }  // namespace AppFramework

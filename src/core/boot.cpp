@@ -12,6 +12,7 @@
 #include "core/game_begin.h"
 #include "core/game_manager.h"
 #include "core/package_reader.h"
+#include "core/unpack_names.h"
 #include "platform/engine/application.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 namespace {
 
-constexpr const char* kPendingListName = "needunzipfile.txt";
 
 std::string TrimmedCopy(std::string_view text) { return std::string(Trim(text)); }
 
@@ -235,7 +235,7 @@ engine::Task Main::CheckMainVersionRoutine() {
   // otherwise start afresh, so an older package's half unpack is never finished with this
   // package's files.
   const std::string data_path = Util::DataPath();
-  const std::string pending_path = data_path + kPendingListName;
+  const std::string pending_path = data_path + unpack_names::kPendingList;
   const fs::path device_root = engine::Device::Current().root();
   bool resume = fs::exists(pending_path);
   if (resume) {

@@ -4,6 +4,7 @@
 
 #include "base/file_util.h"
 #include "base/safe_path.h"
+#include "core/unpack_names.h"
 #include "platform/engine/log.h"
 #include "platform/engine/text_resources.h"
 #include "resources/util.h"
@@ -13,9 +14,6 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 namespace {
 
-constexpr const char* kPackedListName = "files.txt.zip.bytes";
-constexpr const char* kListName = "files.txt";
-constexpr const char* kPendingListName = "needunzipfile.txt";
 
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -70,7 +68,7 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
     }
     auto it = map->find("usexor");
     use_xor_ = it != map->end() && it->second == "True";
-    for (const char* key : {"usexor", kPackedListName}) {
+    for (const char* key : {"usexor", unpack_names::kPackedList}) {
       if (!map->count(key)) {
         Stop(map_copy + ": the name map has no entry \"" + key + "\"");
         co_return;
@@ -87,10 +85,10 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   }
 
   // 2. The file list, unpacked from the packed list unless a list is already there.
-  const std::string packed_name = map ? map->at(kPackedListName) : kPackedListName;
-  const std::string unmasked_copy = data_path_ + kPackedListName;
-  const std::string list_path = data_path_ + kListName;
-  const std::string pending_path = data_path_ + kPendingListName;
+  const std::string packed_name = map ? map->at(unpack_names::kPackedList) : unpack_names::kPackedList;
+  const std::string unmasked_copy = data_path_ + unpack_names::kPackedList;
+  const std::string list_path = data_path_ + unpack_names::kList;
+  const std::string pending_path = data_path_ + unpack_names::kPendingList;
   if (!fs::exists(list_path)) {
     std::error_code ignored;
     fs::remove(unmasked_copy, ignored);
@@ -225,7 +223,7 @@ engine::Task FileListUnpack::CopyPackedFile(std::string path) {
 void FileListUnpack::SavePendingList() {
   if (!save_pending_on_destroy_) return;
   save_pending_on_destroy_ = false;
-  const std::string pending_path = data_path_ + kPendingListName;
+  const std::string pending_path = data_path_ + unpack_names::kPendingList;
   try {
     // The copies were written without a sync: make them durable before the list stops
     // naming them.
