@@ -3,6 +3,7 @@
 // going away) — driven from C++ and from Lua.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -242,6 +243,37 @@ TEST_F(CollectEffects, RandomRangeRestsWithinRangeThenCollectsInRestOrder) {
   for (Transform* c : Copies()) EXPECT_FALSE(c->gameObject()->activeSelf());
   engine.Run(11, 0.1f);
   ExpectNothingLeft();
+}
+
+TEST_F(CollectEffects, RandomRangeCollectsInRestOrderWithARealTimeStagger) {
+  // Far rest points take longer to reach, so the rest order is not the spawn order.
+  Range(6, {0, 0, 0}, {0, 10, 0}, 2, 2, 0.2f, 100, 0.3f);
+  engine.set_timeScale(0.5f);  // the staggers count real time, the glides game time
+  std::vector<Transform*> rest_order, collect_order;
+  std::vector<double> collect_started;
+  for (int frame = 0; frame < 400 && callbacks == 0; ++frame) {
+    std::vector<Vector3> before;
+    for (Transform* c : Copies()) before.push_back(c->position());
+    engine.Step(0.05f);
+    auto copies = Copies();
+    for (size_t i = 0; i < copies.size() && i < before.size(); ++i) {
+      Transform* c = copies[i];
+      bool rested = std::find(rest_order.begin(), rest_order.end(), c) != rest_order.end();
+      bool still = before[i] == c->position() && c->position() != Vector3(0, 0, 0);
+      if (!rested && still) rest_order.push_back(c);
+      bool leaving = rested && !still && std::find(collect_order.begin(), collect_order.end(), c) == collect_order.end();
+      if (leaving) {
+        collect_order.push_back(c);
+        collect_started.push_back(engine.realtimeSinceStartup());
+      }
+    }
+  }
+  EXPECT_EQ(callbacks, 1);
+  ASSERT_EQ(collect_order.size(), 6u);
+  EXPECT_EQ(collect_order, rest_order);
+  // Collect glide c starts 0.3 * c seconds of real time after the first (one frame of slack).
+  for (size_t c = 1; c < collect_started.size(); ++c)
+    EXPECT_NEAR(collect_started[c] - collect_started[0], 0.3 * c, 0.051) << c;
 }
 
 TEST_F(CollectEffects, RandomRangeWithoutSpeedGlidesInstantly) {
