@@ -2,6 +2,7 @@
 // Registers the UI code's scene components with the scene-file registry, so that scenes name
 // them and other code can add them by name (ComponentRegistry::Find(name)->add(object)):
 //   "NoDrawingRayCast"  raycastTarget (boolean)
+//   "UnderLineText"     the fields of "Text" (platform/engine/text_fields.h)
 namespace engine {
 class ComponentRegistry;
 }

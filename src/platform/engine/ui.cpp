@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_reader.h"
+#include "platform/engine/text_fields.h"
 #include "platform/engine/screen.h"
 #include "platform/engine/transform.h"
 
@@ -288,20 +289,6 @@ void Image::OnPopulateMesh(MeshBuilder& builder) {
   AddQuad(builder, {r.x, r.y}, {right, r.y + r.height}, uv_min, {u_right, uv_max.y}, color());
 }
 
-// ---- Text ----
-
-void Text::set_text(std::string text) {
-  if (text == text_) return;
-  text_ = std::move(text);
-  SetVerticesDirty();
-}
-
-void Text::set_fontSize(int size) {
-  if (size == font_size_) return;
-  font_size_ = size;
-  SetVerticesDirty();
-}
-
 }  // namespace ui
 
 // ---- scene files ----
@@ -369,12 +356,7 @@ void RegisterUiComponents(ComponentRegistry& registry, std::filesystem::path pic
         i.AdoptSprite(LoadScenePicture(picture_folder, v, c));
       });
 
-  registry.Register<Text>("Text")
-      .Setter("text", [](Text& t, const json& v, SceneContext& c) { t.set_text(ReadValue<std::string>(v, c)); })
-      .Setter("color", [](Text& t, const json& v, SceneContext& c) { t.set_color(ReadValue<Color>(v, c)); })
-      .Setter("fontSize", [](Text& t, const json& v, SceneContext& c) { t.set_fontSize(ReadValue<int>(v, c)); })
-      .Setter("raycastTarget",
-              [](Text& t, const json& v, SceneContext& c) { t.set_raycastTarget(ReadValue<bool>(v, c)); });
+  AddTextFields(registry.Register<Text>("Text"));
 
   registry.Register<SpriteRenderer>("SpriteRenderer")
       .Setter("color", [](SpriteRenderer& r, const json& v, SceneContext& c) { r.set_color(ReadValue<Color>(v, c)); })

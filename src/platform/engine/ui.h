@@ -41,6 +41,7 @@
 // never drawn: the renderer draws only an object's first graphic.
 //
 // Main thread only, like every engine object.
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -50,11 +51,13 @@
 #include "platform/engine/asset.h"
 #include "platform/engine/canvas.h"
 #include "platform/engine/component.h"
+#include "platform/engine/font.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
 #include "platform/engine/mesh_builder.h"
 #include "platform/engine/object.h"
 #include "platform/engine/rect_transform.h"
+#include "platform/engine/text_generator.h"
 #include "platform/engine/web_texture.h"
 
 namespace engine {
@@ -219,23 +222,104 @@ class Image : public Graphic {
   float fill_amount_ = 1;
 };
 
-// A UI text. The renderer has no font rasteriser: texts keep their content, colour and size
-// for the game and its tests, and produce no mesh (they are not drawn into the frame).
+// The text settings a Text keeps in one record, shared with code that reads them (a text
+// that derives from Text reads its alignment from here at every build).
+struct FontData {
+  Handle<Font> font;
+  int fontSize = 14;
+  FontStyle fontStyle = FontStyle::Normal;
+  bool bestFit = false;
+  int minSize = 10;
+  int maxSize = 40;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool alignByGeometry = false;
+  bool richText = true;
+  HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Truncate;
+  float lineSpacing = 1;
+};
+
+// A UI text: its string (UTF-16 inside, UTF-8 through text() and set_text(string_view)) laid
+// out by a TextGenerator (text_generator.h) with its font's synthetic metrics (font.h). The
+// mesh holds the generator's quads, one per unit, without the generator's four trailing
+// vertices; the renderer draws them as glyph boxes. Without a font (the default) it builds an
+// empty mesh. A change of text or setting asks for a vertex rebuild.
 class Text : public Graphic {
  public:
   Text() = default;
   std::string TypeName() const override { return "Text"; }
 
-  const std::string& text() const { return text_; }
-  void set_text(std::string text);
-  int fontSize() const { return font_size_; }
-  void set_fontSize(int size);
+  std::string text() const;
+  const std::u16string& text16() const { return text_; }
+  void set_text(std::string_view utf8);
+  void set_text(std::u16string text);
 
-  void OnPopulateMesh(MeshBuilder& builder) override { builder.Clear(); }
+  Font* font() const { return font_data_.font.get(); }
+  void set_font(Font* font);
+  int fontSize() const { return font_data_.fontSize; }
+  void set_fontSize(int size);
+  FontStyle fontStyle() const { return font_data_.fontStyle; }
+  void set_fontStyle(FontStyle style);
+  TextAnchor alignment() const { return font_data_.alignment; }
+  void set_alignment(TextAnchor alignment);
+  bool supportRichText() const { return font_data_.richText; }
+  void set_supportRichText(bool value);
+  HorizontalWrapMode horizontalOverflow() const { return font_data_.horizontalOverflow; }
+  void set_horizontalOverflow(HorizontalWrapMode mode);
+  VerticalWrapMode verticalOverflow() const { return font_data_.verticalOverflow; }
+  void set_verticalOverflow(VerticalWrapMode mode);
+  float lineSpacing() const { return font_data_.lineSpacing; }
+  void set_lineSpacing(float spacing);
+  bool resizeTextForBestFit() const { return font_data_.bestFit; }
+  void set_resizeTextForBestFit(bool value);
+  // The settings record itself; a change made through it shows at the next build (ask for
+  // one with SetVerticesDirty).
+  FontData& fontData() { return font_data_; }
+  const FontData& fontData() const { return font_data_; }
+
+  // Generator units per local unit: the canvas's scale factor (1 without a canvas).
+  float pixelsPerUnit() const;
+  // The generation settings for a rectangle of that size.
+  TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
+  TextGenerator& cachedTextGenerator() const { return generator_; }
+  TextGenerator& cachedTextGeneratorForLayout() const { return layout_generator_; }
+  static Vector2 GetTextAnchorPivot(TextAnchor anchor) { return TextAnchorPivot(anchor); }
+  // The width / height of the text laid out on one line / in the rectangle's width, in local
+  // units.
+  float preferredWidth() const;
+  float preferredHeight() const;
+
+  // Set while the text builds its mesh: a notice that a font's glyph texture was rebuilt is
+  // then ignored (the text is being generated anyway).
+  bool disableFontTextureRebuiltCallback() const { return disable_font_texture_rebuilt_callback_; }
+
+ protected:
+  void OnPopulateMesh(MeshBuilder& builder) override;
+  // Fills `builder` (cleared first) with the quads of `verts` without their last four
+  // vertices, each position times 1 / pixelsPerUnit() and moved by the pixel snap of the
+  // alignment's reference point of the rectangle; `scratch` holds one quad at a time.
+  void AddGlyphQuads(MeshBuilder& builder, const std::vector<UIVertex>& verts, std::array<UIVertex, 4>& scratch) const;
+  void set_disableFontTextureRebuiltCallback(bool value) { disable_font_texture_rebuilt_callback_ = value; }
+  // Sets the flag above for its lifetime: cleared on every exit of a build, exceptions
+  // included.
+  class IgnoreFontTextureNotice {
+   public:
+    explicit IgnoreFontTextureNotice(Text& text) : text_(text) { text_.set_disableFontTextureRebuiltCallback(true); }
+    ~IgnoreFontTextureNotice() { text_.set_disableFontTextureRebuiltCallback(false); }
+    IgnoreFontTextureNotice(const IgnoreFontTextureNotice&) = delete;
+    IgnoreFontTextureNotice& operator=(const IgnoreFontTextureNotice&) = delete;
+
+   private:
+    Text& text_;
+  };
 
  private:
-  std::string text_;
-  int font_size_ = 14;
+  std::u16string text_;
+  FontData font_data_;
+  mutable TextGenerator generator_;
+  mutable TextGenerator layout_generator_;
+  std::array<UIVertex, 4> scratch_{};
+  bool disable_font_texture_rebuilt_callback_ = false;
 };
 
 // The one-graphic rule behind the AddComponent specialisations.
@@ -247,7 +331,10 @@ Component* AddGraphic(GameObject& object, std::unique_ptr<Graphic> graphic);
 //   "RectTransform"  anchoredPosition, sizeDelta, pivot, anchorMin, anchorMax ([x, y])
 //   "Canvas"         renderMode (0 overlay, 1 camera, 2 world space), scaleFactor, pixelPerfect
 //   "Image"          color ([r, g, b, a]), fillAmount, raycastTarget, spriteFile
-//   "Text"           text, color, fontSize, raycastTarget
+//   "Text"           text, color, fontSize, raycastTarget, font ("Arial"), alignment (0..8:
+//                    upper left, centre, right, middle ..., lower ...), horizontalOverflow
+//                    (0 wrap, 1 overflow), verticalOverflow (0 truncate, 1 overflow),
+//                    lineSpacing, supportRichText (text_fields.h, for texts defined elsewhere)
 //   "SpriteRenderer" color, spriteFile
 //   "ScreenRenderer" clearColor, viewCenter ([x, y]), orthographicSize
 // "spriteFile" names a PNG or JPEG file relative to `picture_folder` (no absolute path, no
