@@ -6,10 +6,12 @@
 //     PbxorKey AppName ExtName AssetDir Dependence_file LuaTempDir ConfName LuaPath PbPath
 //     ResPath                                                 strings
 //     DebugLuaDir DebugPbDir DebugResDir agent_name           strings, nil when not set
-//     path2md5_Map md52path_Map        nil when not published, else a table from string to
-//                                      string: reading gives a copy of the host's map, and
-//                                      writing a table (or nil) replaces the host's map, so
-//                                      a script that changes entries assigns the table back
+//     path2md5_Map md52path_Map        nil when not published, else a live view of the host's
+//                                      map (string to string): m[k] reads, m[k] = v / nil
+//                                      writes or removes in the host's map, #m counts,
+//                                      pairs(m) walks; all O(1) a read. Assigning a table
+//                                      replaces the host's map by a new one, a view shares
+//                                      that view's map, nil clears it
 //     FrameworkRoot                    read-only: the application data path + "/" + AppName
 // A value of the wrong type raises "invalid value for property <name>: ..." and changes
 // nothing.

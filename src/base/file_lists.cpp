@@ -40,6 +40,16 @@ AppConst::NameMap ParseNameMap(std::string_view text, std::string_view source) {
   return map;
 }
 
+AppConst::NameMap ReverseNameMap(const AppConst::NameMap& map, std::string_view text, std::string_view source) {
+  AppConst::NameMap reversed;
+  ForEachEntry(text, source, [&](size_t, std::string_view stored, std::string_view packaged) {
+    auto it = map.find(std::string(packaged));
+    if (it != map.end() && it->second == stored) reversed[it->second] = it->first;
+  });
+  for (const auto& [path, stored] : map) reversed.try_emplace(stored, path);
+  return reversed;
+}
+
 void PendingFiles::Add(std::string path, std::string second) {
   if (index_.count(path)) throw FileListError("the path '" + path + "' is listed twice");
   entries_.emplace_back(std::move(path), std::move(second));

@@ -31,6 +31,11 @@ std::string_view Trim(std::string_view text);
 // Throws FileListError naming `source` and the line number for a line without "|".
 AppConst::NameMap ParseNameMap(std::string_view text, std::string_view source);
 
+// The reversal of `map`, read from the name map `text`: stored name -> packaged path. When two
+// paths share a stored name, the one met last in `text` wins. Entries of `map` that `text`
+// does not give (changed since) are added after, each where no line gave its stored name.
+AppConst::NameMap ReverseNameMap(const AppConst::NameMap& map, std::string_view text, std::string_view source);
+
 // Packaged files still to copy, in the order they were listed: packaged path -> second field.
 class PendingFiles {
  public:

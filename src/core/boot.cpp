@@ -328,10 +328,10 @@ engine::Task Main::UnpackFromArchivePartsRoutine(std::vector<std::string> parts)
 
 void Main::PublishNameMaps() {
   if (!OriginUnzip) return;
+  const std::string map_copy = Util::DataPath() + name_map_file_;
   if (path2md5_Map) {
     AppConst::path2md5_Map = path2md5_Map;
   } else {
-    const std::string map_copy = Util::DataPath() + name_map_file_;
     if (fs::exists(map_copy)) {
       try {
         AppConst::path2md5_Map =
@@ -342,9 +342,20 @@ void Main::PublishNameMaps() {
     }
   }
   if (AppConst::path2md5_Map) {
-    auto reversed = std::make_shared<AppConst::NameMap>();
-    for (const auto& [path, stored] : *AppConst::path2md5_Map) (*reversed)[stored] = path;
-    AppConst::md52path_Map = reversed;
+    // Read from the map's own lines, so that of two paths with one stored name the one met
+    // last wins.
+    std::string text;
+    try {
+      if (fs::exists(map_copy)) text = AsText(ReadFileBytes(map_copy));
+    } catch (const std::exception& e) {
+      engine::Log::Error(e.what());
+    }
+    try {
+      AppConst::md52path_Map =
+          std::make_shared<AppConst::NameMap>(ReverseNameMap(*AppConst::path2md5_Map, text, map_copy));
+    } catch (const std::exception& e) {
+      engine::Log::Error(e.what());
+    }
   }
 }
 

@@ -88,6 +88,38 @@ TEST_F(LuaHostTest, AppConstMapsAndFrameworkRoot) {
   EXPECT_TRUE(AppConst::DebugMode);
 }
 
+// The name maps reach Lua as live views of the host's maps: reads, writes, length and pairs
+// all act on the very map the host uses, and reading the property copies nothing.
+TEST_F(LuaHostTest, AppConstMapsAreTheHostsLiveMaps) {
+  LuaManager* host = AddHost();
+  AppConst::path2md5_Map = std::make_shared<AppConst::NameMap>(AppConst::NameMap{{"a.txt", "1"}, {"b.txt", "2"}});
+  auto map = AppConst::path2md5_Map;
+  EXPECT_EQ(Eval(host, "AppFramework.AppConst.path2md5_Map['a.txt']"), "1");
+  EXPECT_EQ(Eval(host, "AppFramework.AppConst.path2md5_Map['none']"), "nil");
+  EXPECT_EQ(Eval(host, "#AppFramework.AppConst.path2md5_Map"), "2");
+  host->state()->DoString("local m = AppFramework.AppConst.path2md5_Map; m['c.txt'] = '3'; m['a.txt'] = nil");
+  EXPECT_EQ(AppConst::path2md5_Map, map) << "changed in place, not replaced";
+  EXPECT_EQ(*map, (AppConst::NameMap{{"b.txt", "2"}, {"c.txt", "3"}}));
+  EXPECT_EQ(Eval(host, "AppFramework.AppConst.path2md5_Map == AppFramework.AppConst.path2md5_Map"), "true");
+  // pairs walks every entry; removing entries during the walk is allowed.
+  EXPECT_EQ(*host->state()->DoString(R"(
+    local m, keys = AppFramework.AppConst.path2md5_Map, {}
+    for k, v in pairs(m) do keys[#keys + 1] = k .. '=' .. v; m[k] = nil end
+    table.sort(keys)
+    return table.concat(keys, ',') .. ' left ' .. #m)")[0].AsString(), "b.txt=2,c.txt=3 left 0");
+  EXPECT_TRUE(map->empty());
+  // The host's changes show at once.
+  (*map)["d.txt"] = "4";
+  EXPECT_EQ(Eval(host, "AppFramework.AppConst.path2md5_Map['d.txt']"), "4");
+  // Assigning a view of the other map shares it.
+  host->state()->DoString("AppFramework.AppConst.md52path_Map = AppFramework.AppConst.path2md5_Map");
+  EXPECT_EQ(AppConst::md52path_Map, map);
+  EXPECT_EQ(ErrorOf(host, "AppFramework.AppConst.path2md5_Map['e'] = 5"),
+            "invalid value for a name map entry: string expected, got number");
+  EXPECT_EQ(ErrorOf(host, "AppFramework.AppConst.path2md5_Map = 5"),
+            "invalid value for property path2md5_Map: table of strings expected, got number");
+}
+
 // ---- LuaManager from Lua ----
 
 TEST_F(LuaHostTest, LuaManagerFromLua) {

@@ -172,6 +172,20 @@ int ReportScriptError(lua_State* L) {
   return 0;
 }
 
+// pairs(v) honours a __pairs metamethod, as Lua 5.2 does, so host objects that stand for maps
+// can be walked; anything else goes to the library's pairs (upvalue 1).
+int PairsWithMetamethod(lua_State* L) {
+  if (luaL_getmetafield(L, 1, "__pairs")) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 3);
+    return 3;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
 }  // namespace
 
 void InstallLoaders(lua_State* L) {
@@ -193,6 +207,9 @@ void InstallLoaders(lua_State* L) {
   lua_setglobal(L, "dofile");
   lua_pushcfunction(L, &LoadFileReplacement);
   lua_setglobal(L, "loadfile");
+  lua_getglobal(L, "pairs");
+  lua_pushcclosure(L, &PairsWithMetamethod, 1);
+  lua_setglobal(L, "pairs");
 }
 
 namespace {
