@@ -3,7 +3,11 @@
 // process that made the singleton already, they are skipped.)
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/device/java_bridge.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/native_message.h"
 #include "platform/engine/log.h"
 #include "sdk/apps_flyer_callback_manager.h"
 #include "sdk/apps_flyer_sdk.h"
@@ -49,6 +53,22 @@ TEST(BridgeFirstInstance, AReceiverAlreadyInTheSceneStaysTheReceiverAndIsWarnedA
             std::vector<std::string>{"It looks like you have the AppsFlyerCallbackManager on a GameObject in your scene. "
                                      "Please remove the script from your scene."});
   EXPECT_EQ(CountObjects(engine, "AppsFlyerCallbackManager"), 1);  // the new object stays
+}
+
+// Before the bridge exists a receiver reports nothing: no error line, and no switch (making the
+// bridge from the plugin's thread would build scene objects there); the switch is still held.
+TEST(BridgeFirstInstance, BeforeTheBridgeExistsNothingIsReportedBack) {
+  if (AppsFlyerSDK::IsCreated()) GTEST_SKIP() << "the singleton exists in this process";
+  engine::Engine engine;
+  engine::CreateGameObject("AppsFlyerCallbackManager")->AddComponent<AppsFlyerCallbackManager>();
+  device::JavaBridge::ClearCalls();
+  engine::Log::Error("an error before the bridge");
+  std::thread plugin([] { engine::NativeMessages::Send("AppsFlyerCallbackManager", "onStuffTurnChanged", std::string("true")); });
+  plugin.join();
+  EXPECT_FALSE(AppsFlyerSDK::IsCreated());
+  EXPECT_TRUE(device::JavaBridge::Calls().empty());
+  EXPECT_TRUE(AppsFlyerCallbackManager::pendingClientState().switch_value);
+  EXPECT_TRUE(AppsFlyerCallbackManager::pendingClientState().switch_pending);
 }
 
 }  // namespace
