@@ -23,8 +23,7 @@ void InstallPackage(const engine::Device& device, const fs::path& package) {
   }
   engine::PackageArchive archive(package.string());
   const fs::path content = installed / AppFramework::AppConst::AssetDir;
-  std::error_code ignored;
-  fs::remove_all(content, ignored);
+  AppFramework::RemoveAllWithin(device.root(), content);
   fs::create_directories(content);
   const std::string prefix = "assets/";
   size_t count = 0;

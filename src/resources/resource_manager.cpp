@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/app_const.h"
+#include "base/safe_path.h"
 #include "platform/engine/ascii.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
@@ -49,6 +50,17 @@ std::string BuiltinName(const std::string& stored_name) {
 
 // The whole file when `path` names a regular file (`*exists` says whether it does); nothing
 // when there is none or it cannot be read.
+// The file of a stored name inside `folder`; nothing when the name (from the name map or the
+// manifest) would leave it, which is logged.
+std::optional<std::string> FileWithin(const std::string& folder, const std::string& stored) {
+  try {
+    return ConfinedPath(folder, stored).string();
+  } catch (const UnsafePathError& e) {
+    Log::Error(std::string("the bundle name is refused: ") + e.what());
+    return std::nullopt;
+  }
+}
+
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path, bool* exists) {
   *exists = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -270,8 +282,12 @@ AssetBundle* ResourceManager::LoadBundleAndDependencies(uint32_t id, Marks& visi
     bool found = true;
     AssetBundle* bundle = nullptr;
     bool is_file = false;
-    std::optional<std::vector<uint8_t>> bytes = ReadRegularFile(Util::DataPath() + s, &is_file);
-    if (is_file) {
+    const std::optional<std::string> path = FileWithin(Util::DataPath(), s);
+    std::optional<std::vector<uint8_t>> bytes;
+    if (path) bytes = ReadRegularFile(*path, &is_file);
+    if (!path) {
+      found = false;
+    } else if (is_file) {
       if (bytes) bundle = AssetBundle::LoadFromMemory(*bytes);
     } else if (auto text = engine::TextResources::Load(BuiltinName(s))) {
       bundle = AssetBundle::LoadFromMemory(AsBytes(*text));
@@ -506,14 +522,14 @@ engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
   const std::string s = names_[id].name;
   AssetBundle* taken = nullptr;
   bool found = true;
-  std::string file = Util::DataPath() + s;
-  if (!IsFile(file)) {
-    file.clear();
+  std::string file;
+  const std::optional<std::string> data_file = FileWithin(Util::DataPath(), s);
+  if (data_file && IsFile(*data_file)) {
+    file = *data_file;
+  } else if (data_file && engine::Device::Current().platform() != engine::RuntimePlatform::AndroidPlayer) {
     // Inside the package on Android; a folder of the installation elsewhere.
-    if (engine::Device::Current().platform() != engine::RuntimePlatform::AndroidPlayer) {
-      std::string content = Util::AppContentPath() + s;
-      if (IsFile(content)) file = std::move(content);
-    }
+    const std::optional<std::string> content = FileWithin(Util::AppContentPath(), s);
+    if (content && IsFile(*content)) file = *content;
   }
   if (!file.empty()) {
     auto op = AssetBundle::LoadFromFileAsync(file);

@@ -39,8 +39,12 @@ std::string FolderFor(const std::string& name) {
     const size_t slash = data.rfind('/');
     return (slash == std::string::npos ? std::string() : data.substr(0, slash + 1)) + name + "/";
   }
-  // Desktop targets keep the fixed drive folder (relative on systems without drives).
-  return "c:/" + name + "/";
+  // Desktop targets keep the fixed drive folder "c:/<name>/". This machine has no drives, where
+  // the text would be relative to the working folder: the drive is a folder of the device
+  // root, so the host stays inside the device and the path still reads ".../c:/<name>/".
+  std::string root = device.root().string();
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  return root + "/c:/" + name + "/";
 }
 
 // Round half to even, independent of the floating-point rounding mode.

@@ -8,28 +8,13 @@
 
 #include "base/app_const.h"
 #include "base/file_util.h"
+#include "base/safe_path.h"
 #include "platform/engine/ascii.h"
 #include "platform/engine/text_resources.h"
 #include "resources/util.h"
 
 namespace AppFramework {
 namespace {
-
-// A stored name from the package's name map must stay inside the data folder.
-bool IsConfinedRelativePath(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
-  if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos) {
-    return false;
-  }
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string_view::npos) return true;
-    start = slash + 1;
-  }
-}
 
 bool IsFile(const std::string& path) {
   std::error_code ec;
@@ -45,13 +30,15 @@ std::optional<std::string> Util::SearchPbFilePath(std::string_view file) {
     if (it == map->end()) {
       throw std::runtime_error("SearchPbFilePath: the name map has no entry for '" + relative + "'");
     }
-    if (!IsConfinedRelativePath(it->second)) {
-      throw std::runtime_error("SearchPbFilePath: the name map's entry for '" + relative +
-                               "' leaves the data folder");
-    }
     relative = it->second;
   }
-  std::string path = DataPath() + relative;
+  // The name (a script's, or the name map's stored name) stays inside the data folder.
+  std::string path;
+  try {
+    path = ConfinedPath(DataPath(), relative).string();
+  } catch (const UnsafePathError& e) {
+    throw std::runtime_error(std::string("SearchPbFilePath: ") + e.what());
+  }
   if (!IsFile(path)) return std::nullopt;
   return path;
 }

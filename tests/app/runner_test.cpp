@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "package_builder/package_builder.h"
 
@@ -137,6 +138,28 @@ TEST(Runner, BootsAPackageThatBringsItsFilesInArchiveParts) {
   EXPECT_NE(r.output.find("unzip total files: 22"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("unpacking 100% (22 of 22 files)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script Main runs"), std::string::npos) << r.output;
+}
+
+// Installing replaces the packaged-content folder with a delete bounded by the device root: a
+// device whose installation folder leads outside the root (a link) is refused and nothing
+// outside is removed.
+TEST(Runner, InstallNeverDeletesOutsideTheDeviceRoot) {
+  namespace fs = std::filesystem;
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string good = BuildPackage("runner-install-bound", std::nullopt);
+  const fs::path base = fs::path(::testing::TempDir()) / "runner-install-bound";
+  fs::remove_all(base);
+  const fs::path outside = base / "outside";
+  fs::create_directories(outside / "game_Data/StreamingAssets");
+  { std::ofstream(outside / "game_Data/StreamingAssets/keep.txt") << "not the host's"; }
+  fs::create_directories(base / "root");
+  fs::create_directory_symlink(outside, base / "root/app");
+  Result r = RunHost("run --scene " + scene + " --platform linux --install " + good + " --device-root " +
+                     (base / "root").string() + " --frames 5");
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("unsafe path"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(outside / "game_Data/StreamingAssets/keep.txt")) << r.output;
+  fs::remove_all(base);
 }
 
 TEST(Runner, HelpAndVersion) {

@@ -82,6 +82,18 @@ TEST_F(PbData, NameMapEntriesMayNotLeaveTheDataFolder) {
   }
 }
 
+// A link inside the data folder leads anywhere: a stored name through one is refused, and so is
+// a script's name that climbs out without a map.
+TEST_F(PbData, ANameThroughALinkOrOutOfTheFolderIsRefused) {
+  std::filesystem::create_directories(dir / "elsewhere");
+  WriteFile(dir / "elsewhere/item", Masked());
+  std::filesystem::create_directory_symlink(dir / "elsewhere", data_ + "linked");
+  UseMap({{"pb/item.bytes", "linked/item"}});
+  EXPECT_THROW(Util::SearchPbFilePath("item.bytes"), std::runtime_error);
+  AppConst::path2md5_Map = nullptr;
+  EXPECT_THROW(Util::SearchPbFilePath("../../outside"), std::runtime_error);
+}
+
 TEST_F(PbData, DebugModeReadsThePlainFileByItsExactName) {
   AppConst::DebugMode = true;
   std::filesystem::create_directories(dir / "dev/pb");

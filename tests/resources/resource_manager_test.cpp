@@ -126,6 +126,26 @@ TEST_F(ResourceManagerTest, MappedNameReadsTheStoredFileAndBuiltinCopy) {
   EXPECT_EQ(rm_->UnloadAssetBundleByName("a"), std::vector<std::string>{"res/a.ab.bytes"});
 }
 
+// Stored names come from the package (name map, manifest): one that leaves the data folder,
+// or runs through a link in it, is refused, and nothing outside is read.
+TEST_F(ResourceManagerTest, AStoredNameLeavingTheDataFolderIsRefused) {
+  auto p2m = std::make_shared<AppConst::NameMap>();
+  (*p2m)["res/a.ab.bytes"] = "../outside.ab.bytes";
+  (*p2m)["res/b.ab.bytes"] = "linked/b.ab.bytes";
+  AppConst::path2md5_Map = p2m;
+  WriteBundle("res/a.ab.bytes", {{"t", "A"}}, "../outside.ab.bytes");
+  WriteBundle("res/b.ab.bytes", {{"t", "B"}}, "../elsewhere/b.ab.bytes");
+  std::filesystem::create_directory_symlink(AppFramework::Util::DataPath() + "../elsewhere",
+                                            AppFramework::Util::DataPath() + "linked");
+  for (const char* name : {"a", "b"}) {
+    log_.Clear();
+    auto assets = rm_->LoadAsset(name, {"t"});
+    EXPECT_TRUE(!assets || Names(*assets) == std::vector<std::string>{"<null>"}) << name;
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "the bundle name is refused")) << name;
+  }
+  EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+}
+
 TEST_F(ResourceManagerTest, BuiltinResourceStandsInForMissingFile) {
   const auto bytes = Bundle("res/ui/b.ab.bytes", {{"t", "B"}});
   engine::TextResources::Register("res/ui/b.ab", std::string(bytes.begin(), bytes.end()));

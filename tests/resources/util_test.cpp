@@ -54,11 +54,11 @@ TEST(UtilFolders, TableForEachIdentity) {
        "/Users/x/proj/config/", "/Users/x/proj/Assets/StreamingAssets/",
        "file:////Users/x/proj/appframework/"},
       {"other desktop", Facts(RuntimePlatform::LinuxPlayer, false, false, "/r/p", "/r/app/game_Data"),
-       "c:/appframework/", "c:/temp/", "c:/download/", "c:/config/",
-       "/r/app/game_Data/StreamingAssets/", "file:///c:/appframework/"},
+       "/c:/appframework/", "/c:/temp/", "/c:/download/", "/c:/config/",
+       "/r/app/game_Data/StreamingAssets/", "file:////c:/appframework/"},
       {"console", Facts(RuntimePlatform::WindowsPlayer, false, true, "/r/p", "/r/d"),
-       "c:/appframework/", "c:/temp/", "c:/download/", "c:/config/", "/r/d/StreamingAssets/",
-       "file://c:/appframework/"},
+       "/c:/appframework/", "/c:/temp/", "/c:/download/", "/c:/config/", "/r/d/StreamingAssets/",
+       "file:///c:/appframework/"},
       // The mobile test comes first, whatever the identity says.
       {"mobile editor", Facts(RuntimePlatform::OSXEditor, true, false, "/r/p", "/Users/x/proj/Assets"),
        "/r/p/appframework/", "/r/p/temp/", "/r/p/download/", "/r/p/config/",
@@ -73,6 +73,17 @@ TEST(UtilFolders, TableForEachIdentity) {
     EXPECT_EQ(Util::ConfigPath(), c.config);
     EXPECT_EQ(Util::AppContentPath(), c.content);
     EXPECT_EQ(Util::GetRelativePath(), c.relative);
+  }
+}
+
+// The desktop players' drive folder lies under the device root, never relative to the working
+// folder, and keeps its text.
+TEST(UtilFolders, TheDesktopDriveFolderLiesUnderTheDeviceRoot) {
+  for (RuntimePlatform platform : {RuntimePlatform::LinuxPlayer, RuntimePlatform::WindowsPlayer}) {
+    Device::Scope desktop(Device::Make("/dev-root/", platform));
+    EXPECT_EQ(Util::DataPath(), "/dev-root/c:/appframework/");
+    EXPECT_EQ(Util::TempPath(), "/dev-root/c:/temp/");
+    EXPECT_EQ(Util::ConfigPath(), "/dev-root/c:/config/");
   }
 }
 
