@@ -5,6 +5,7 @@
 #include "base/app_const.h"
 #include "base/file_util.h"
 #include "base/safe_path.h"
+#include "resources/util.h"
 #include "platform/engine/device.h"
 #include "platform/engine/log.h"
 #include "platform/engine/package_archive.h"
@@ -17,12 +18,18 @@ void InstallPackage(const engine::Device& device, const fs::path& package) {
   const fs::path installed = device.dataPath();
   if (device.platform() == engine::RuntimePlatform::AndroidPlayer) {
     fs::create_directories(installed.parent_path());
+    // An install that was killed part-way left its temporary copy beside the package.
+    AppFramework::RemoveStaleTempFiles(installed.parent_path().string(), false);
     AppFramework::WriteFileAtomic(installed.string(), AppFramework::ReadFileBytes(package.string()));
     engine::Log::Info("installed " + package.string() + " as " + installed.string());
     return;
   }
   engine::PackageArchive archive(package.string());
-  const fs::path content = installed / AppFramework::AppConst::AssetDir;
+  // Where this identity reads its packaged content ("Raw" on iOS, "StreamingAssets" else).
+  if (&engine::Device::Current() != &device) throw std::logic_error("InstallPackage: the device is not the current one");
+  std::string content_folder = AppFramework::Util::AppContentPath();
+  if (!content_folder.empty() && content_folder.back() == '/') content_folder.pop_back();
+  const fs::path content = content_folder;
   AppFramework::RemoveAllWithin(device.root(), content);
   fs::create_directories(content);
   const std::string prefix = "assets/";

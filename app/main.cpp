@@ -1,5 +1,7 @@
 // gamehost: runs a scene of the game host on a simulated device, headless.
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +108,24 @@ fs::path MakeDeviceRoot(const std::string& asked) {
   return fs::path(buffer.data());
 }
 
+// SIGTERM and SIGINT: the first ends the run at the end of the current frame (the scene is
+// then destroyed in order, so the boot saves what it must, as at the end of --frames); a
+// second one ends the process at once.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+  if (stop_signal != 0) _exit(128 + signal);
+  stop_signal = signal;
+}
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 int Run(const RunOptions& o) {
   if (!fs::exists(o.scene)) {
     std::cerr << "gamehost: scene file not found: " << o.scene << "\n";
@@ -122,6 +142,7 @@ int Run(const RunOptions& o) {
     std::fwrite(text.data(), 1, text.size(), stderr);
   });
 
+  InstallStopSignals();
   fs::path root = MakeDeviceRoot(o.device_root);
   engine::Device::Scope device(engine::Device::Make(root, PlatformOf(o.platform)));
   engine::Log::Info("device " + std::string(engine::RuntimePlatformName(device.device().platform())) +
@@ -165,13 +186,17 @@ int Run(const RunOptions& o) {
       ++frames;
       progress.Update();
       if (engine::Application::QuitRequested() || engine::Application::Failed()) break;
+      if (stop_signal != 0) {
+        engine::Log::Info(std::string("stopping: ") + strsignal(stop_signal));
+        break;
+      }
       if (o.realtime) {
         next += frame_period;
         std::this_thread::sleep_until(next);
       }
     }
     engine.SendApplicationQuit();
-    exit_code = engine::Application::ExitCode();
+    exit_code = stop_signal != 0 ? 128 + stop_signal : engine::Application::ExitCode();
     engine::Log::Info("ran " + std::to_string(frames) + " frames");
   }
   engine::Log::RemoveListener(listener);

@@ -47,6 +47,9 @@ const char* UsageText() {
          "  --log-level LEVEL   lowest level printed: info (default), warning, error\n"
          "\n"
          "Without --frames or --seconds the run ends when the game quits.\n"
+         "SIGTERM or SIGINT ends the run at the end of the current frame (the scene is destroyed\n"
+         "in order, so an unpack saves what is left; exit status 128 + the signal); a second one\n"
+         "ends it at once.\n"
          "Log lines go to standard error, each starting with its level (INFO:, WARNING:, ...).\n";
 }
 

@@ -222,7 +222,15 @@ engine::Task Main::CheckMainVersionRoutine() {
     if (auto texture = engine::DownloadHandlerTexture::GetContent(*request, &why)) {
       if (engine::ui::Image* bg = unzip_bg.get()) bg->AdoptSprite(engine::MakeOwnedSprite(std::move(texture), {0, 0}));
     } else {
-      engine::Log::Warning(picture + ": no background picture (" + why + ")");
+      // Tell a picture the package lacks from one that could not be read or decoded.
+      PackageRead probe;
+      const std::string& picture_name = config.unzip_bg;
+      co_await reader.Read(picture_name, probe);
+      if (probe.missing()) {
+        engine::Log::Warning(reader.Name(picture_name) + ": the background picture is not in the package");
+      } else {
+        engine::Log::Warning(picture + ": no background picture (" + why + ")");
+      }
     }
     request->Dispose();
   }
@@ -245,6 +253,13 @@ engine::Task Main::CheckMainVersionRoutine() {
       resume = false;
     }
   }
+  // The stored version claims a complete data folder: it is withdrawn (durably) before the
+  // folder first changes and stored again only once this unpack has completed, so an unpack
+  // that is interrupted is redone on the next start, whatever package is installed then.
+  if (settings.HasKey("main_version")) {
+    settings.DeleteKey("main_version");
+    if (!SaveSettings(settings)) co_return;
+  }
   if (!resume) {
     try {
       RemoveAllWithin(device_root, data_path);
@@ -262,8 +277,18 @@ engine::Task Main::CheckMainVersionRoutine() {
 
   settings.SetInt("main_version", config.main_version);
   settings.SetInt("main_version_is_new", 1);
-  settings.Save();
+  if (!SaveSettings(settings)) co_return;
   EndOfStartup();
+}
+
+bool Main::SaveSettings(engine::Settings& settings) {
+  try {
+    settings.Save();
+    return true;
+  } catch (const std::exception& e) {
+    Fail(std::string("cannot store the packaged version: ") + e.what());
+    return false;
+  }
 }
 
 engine::Task Main::CopyConfigFileRoutine() {

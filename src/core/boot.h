@@ -20,7 +20,9 @@
 // Resumption: "needunzipfile.txt" is resumed only when the configuration copy in the
 // configuration folder carries the packaged version (the interrupted unpack was one of this
 // very package); otherwise the data folder is cleared and the unpack starts afresh. The
-// version is stored only after a completed unpack, once the data folder is durable.
+// stored version is withdrawn (durably) before an unpack first changes the data folder and
+// stored again only after a completed unpack, once the data folder is durable: a stored
+// version always names a complete data folder, and a failure to store it fails the start-up.
 //
 // On Android a failed fetch of the configuration copy is logged and tried again, one attempt
 // a frame, until one succeeds.
@@ -39,6 +41,7 @@
 
 namespace engine {
 class ComponentRegistry;
+class Settings;
 }
 
 namespace AppFramework {
@@ -87,6 +90,8 @@ class Main : public engine::Component {
   engine::Task UnpackByFileListRoutine();
   engine::Task UnpackFromArchivePartsRoutine(std::vector<std::string> parts);
   void PublishNameMaps();
+  // Saves the stored settings; a failure fails the start-up naming the file and the reason.
+  bool SaveSettings(engine::Settings& settings);
   void EndOfStartup();
   void FinishStartup();
   // Logs the error, marks the start-up failed and tells the application.

@@ -26,6 +26,18 @@ std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std:
 
 }  // namespace
 
+void FileListUnpack::Stop(std::string message) {
+  failure_ = std::move(message);
+  if (copies_started_ || data_path_.empty()) return;
+  pending_files_.Clear();
+  save_pending_on_destroy_ = false;
+  std::error_code ignored;
+  for (const std::string& name : {std::string(unpack_names::kPendingList), std::string(unpack_names::kList),
+                                  std::string(unpack_names::kPackedList), settings_.name_map_file}) {
+    if (!name.empty()) fs::remove(data_path_ + name, ignored);
+  }
+}
+
 engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   settings_ = std::move(settings);
   reader_ = PackageReader::ForThisDevice();
@@ -133,6 +145,14 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
       std::string reason;
       if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
       if (map && !map->count(path)) throw FileListError(map_copy + ": the name map has no entry for '" + path + "'");
+      const std::string target = Trimmed((settings_.origin_unzip && map) ? map->at(path) : path);
+      const bool top_level = target.find('/') == std::string::npos;
+      if ((top_level && (target == unpack_names::kPendingList || target == unpack_names::kList ||
+                         target == unpack_names::kPackedList || target == settings_.name_map_file)) ||
+          IsAtomicWriteTempName(fs::path(target).filename().string())) {
+        throw FileListError("the listed file '" + path + "' would be written as '" + target +
+                            "', a name the unpack keeps for itself in the data folder");
+      }
     }
   } catch (const std::exception& e) {
     pending_files_.Clear();
@@ -143,6 +163,7 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   save_pending_on_destroy_ = false;
   if (pending_files_.empty()) co_return;
   save_pending_on_destroy_ = true;
+  copies_started_ = true;
   for (const std::string& path : pending_files_.Paths()) owner.StartCoroutine(CopyPackedFile(path));
   if (pending_files_.empty()) {
     SavePendingList();

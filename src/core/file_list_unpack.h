@@ -14,6 +14,10 @@
 // data folder is synced before the pending list says they are done (when the unpack
 // completes, and when the owner goes in the middle).
 //
+// Reserved names: a listed file whose name in the data folder is one of the unpack's own
+// (the pending list, "files.txt", the packed list, the name-map copy at the top level, or a
+// temporary-file name anywhere) refuses the package before anything is copied.
+//
 // Copies: a listed file that is not in the package is skipped with a warning naming it; a
 // copy that cannot read its packaged file or write its target logs an error naming the file
 // and stays pending, and the unpack then ends as failed once the other copies are done.
@@ -64,7 +68,10 @@ class FileListUnpack {
  private:
   engine::Task CopyPackedFile(std::string path);
   const AppConst::NameMap* name_map() const { return settings_.process_map ? settings_.process_map->get() : nullptr; }
-  void Stop(std::string message) { failure_ = std::move(message); }
+  // Ends the unpack as failed. Before the copies start the package (or what was derived from
+  // it) is refused: the lists derived from it are removed, so the next start reads the
+  // installed package again instead of trusting them.
+  void Stop(std::string message);
 
   Settings settings_;
   PackageReader reader_ = PackageReader("", false);
@@ -72,6 +79,7 @@ class FileListUnpack {
   PendingFiles pending_files_;
   bool use_xor_ = false;
   bool save_pending_on_destroy_ = false;
+  bool copies_started_ = false;
   int free_copy_slots_ = kCopySlots;
   int copies_running_ = 0;
   int copies_failed_ = 0;

@@ -1,5 +1,6 @@
 #include "core/package_reader.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "base/file_util.h"
@@ -11,6 +12,39 @@
 namespace fs = std::filesystem;
 
 namespace AppFramework {
+
+std::string EscapeForAddress(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = byte > 0x20 && byte < 0x7f && !std::strchr("%#?!\"<>\\^`{|}[]", c);
+    if (plain) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
+PackageReader::PackageReader(std::string folder, bool through_requests)
+    : folder_(std::move(folder)), through_requests_(through_requests) {
+  // "jar:file://" + package + "!/" + folder in the package: the package's path and the folder
+  // are escaped apart, so the "!/" that separates them stays the only one.
+  constexpr std::string_view kJar = "jar:file://";
+  const size_t bang = folder_.find("!/");
+  if (folder_.starts_with(kJar) && bang != std::string::npos) {
+    const std::string_view text = folder_;
+    folder_address_ = std::string(kJar) + EscapeForAddress(text.substr(kJar.size(), bang - kJar.size())) + "!/" +
+                      EscapeForAddress(text.substr(bang + 2));
+  } else {
+    folder_address_ = (through_requests_ ? "" : "file://") + EscapeForAddress(folder_);
+  }
+}
 
 PackageReader PackageReader::ForThisDevice() {
   return PackageReader(Util::AppContentPath(),
@@ -25,7 +59,7 @@ engine::Task PackageReader::Read(const std::string& relative, PackageRead& out) 
     co_return;
   }
   if (through_requests_) {
-    const std::string url = folder_ + relative;
+    const std::string url = Address(relative);
     auto request = engine::WebRequest::Get(url);
     auto operation = request->SendWebRequest();
     co_await operation;
@@ -56,7 +90,7 @@ engine::Task PackageReader::Read(const std::string& relative, PackageRead& out) 
 }
 
 std::string PackageReader::Address(const std::string& relative) const {
-  return through_requests_ ? folder_ + relative : "file://" + folder_ + relative;
+  return folder_address_ + EscapeForAddress(relative);
 }
 
 }  // namespace AppFramework

@@ -12,6 +12,7 @@
 // a member of the awaiting task's owner).
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/task.h"
@@ -29,12 +30,16 @@ struct PackageRead {
   bool missing() const { return status == Status::Missing; }
 };
 
+// `path` with every byte that an address reads specially written as %XX: "%", "#", "?", "!",
+// white space, control and non-ASCII bytes and the other characters that are not allowed in
+// an address as they are. "/" stays a separator.
+std::string EscapeForAddress(std::string_view path);
+
 class PackageReader {
  public:
   // The device's packaged-content folder, read the way the device's platform reads it.
   static PackageReader ForThisDevice();
-  PackageReader(std::string folder, bool through_requests)
-      : folder_(std::move(folder)), through_requests_(through_requests) {}
+  PackageReader(std::string folder, bool through_requests);
 
   // Reads the packaged file `relative` into `out`. Through requests it completes when the
   // request does (a later frame); from plain files it completes at once. Await it at once,
@@ -42,7 +47,9 @@ class PackageReader {
   engine::Task Read(const std::string& relative, PackageRead& out) const;
 
   // The address a web request takes for the packaged file ("jar:file://..." on Android,
-  // "file://" + the path elsewhere).
+  // "file://" + the path elsewhere). A file name is not an address: every character an
+  // address reads specially is escaped (EscapeForAddress), so the request reads exactly the
+  // named file.
   std::string Address(const std::string& relative) const;
   // The folder + `relative`, as messages name it.
   std::string Name(const std::string& relative) const { return folder_ + relative; }
@@ -53,6 +60,7 @@ class PackageReader {
 
  private:
   std::string folder_;
+  std::string folder_address_;  // folder_ as an address, escaped
   bool through_requests_;
 };
 

@@ -5,7 +5,12 @@
 #include <optional>
 #include <cstdio>
 #include <string>
+#include <set>
+#include <vector>
+
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -169,6 +174,120 @@ TEST(Runner, HelpAndVersion) {
   Result version = RunHost("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output.rfind("gamehost ", 0), 0u) << version.output;
+}
+
+}  // namespace
+
+namespace {
+
+namespace tools = AppFramework::tools;
+
+// A package of the script "Main" (which quits) and `count` data files.
+std::string BuildGamePackage(const std::string& name, int count) {
+  tools::PackageSpec pkg;
+  pkg.config = {{"main_version", 1}};
+  const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
+  pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
+  for (int i = 0; i < count; ++i) pkg.files.push_back({"data/f" + std::to_string(i) + ".txt", tools::Bytes(2000, 'a')});
+  const std::string path = ::testing::TempDir() + "/" + name + ".apk";
+  tools::BuildPackage(pkg, path);
+  return path;
+}
+
+TEST(Runner, InstallsWhereEveryIdentityReadsAndClearsAnInterruptedInstall) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string package = BuildGamePackage("runner-identities", 3);
+  for (const char* platform : {"android", "ios", "editor"}) {
+    SCOPED_TRACE(platform);
+    const std::string root = ::testing::TempDir() + "/runner-identity-" + platform;
+    std::filesystem::remove_all(root);
+    Result r = RunHost(std::string("run --platform ") + platform + " --scene " + scene + " --install " + package +
+                       " --device-root " + root + " --frames 300");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("script Main runs"), std::string::npos) << r.output;
+  }
+  // A temporary copy that a killed install left beside the installed package goes with the
+  // next install.
+  const std::filesystem::path root = ::testing::TempDir() + "/runner-identity-android";
+  std::filesystem::path installed;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().filename() == "base.apk") installed = entry.path();
+  ASSERT_FALSE(installed.empty());
+  const std::filesystem::path leftover = installed.parent_path() / "base.apk.tmp-0123456789ab";
+  { std::FILE* f = std::fopen(leftover.c_str(), "w"); std::fputs("half a package", f); std::fclose(f); }
+  Result again = RunHost("run --scene " + scene + " --install " + package + " --device-root " + root.string() +
+                         " --frames 300");
+  EXPECT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+}
+
+// Reads the lines of a text file.
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return lines;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, f)) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  std::fclose(f);
+  return lines;
+}
+
+TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string package = BuildGamePackage("runner-sigterm", 3000);
+  const std::string root = ::testing::TempDir() + "/runner-sigterm";
+  std::filesystem::remove_all(root);
+
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 2);
+    close(out[0]);
+    execl(GH_GAMEHOST, GH_GAMEHOST, "run", "--scene", scene.c_str(), "--install", package.c_str(), "--device-root",
+          root.c_str(), "--realtime", "--fps", "20", "--seconds", "120", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string output;
+  char buffer[4096];
+  bool signalled = false;
+  while (true) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+    if (!signalled && output.find("unpacking  1") != std::string::npos) {
+      kill(child, SIGTERM);
+      signalled = true;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(signalled) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << output;
+  EXPECT_NE(output.find("stopping: "), std::string::npos) << output;
+
+  std::filesystem::path data;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().filename() == "files.txt") data = entry.path().parent_path();
+  ASSERT_FALSE(data.empty()) << output;
+  const std::vector<std::string> listed = Lines(data / "files.txt");
+  const std::vector<std::string> pending = Lines(data / "needunzipfile.txt");
+  ASSERT_EQ(listed.size(), 3001u);
+  ASSERT_FALSE(pending.empty()) << "stopped before the end";
+  ASSERT_LT(pending.size(), listed.size()) << "stopped after some copies";
+  const std::set<std::string> left(pending.begin(), pending.end());
+  for (const std::string& line : listed) {
+    const std::string path = line.substr(0, line.find('|'));
+    EXPECT_EQ(std::filesystem::exists(data / path), left.count(line) == 0) << path;
+  }
 }
 
 }  // namespace

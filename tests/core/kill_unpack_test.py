@@ -23,6 +23,10 @@ lands in a comparable unpack. A kill that comes after the unpack completed ends 
 device is compared, and the next kill starts on a fresh device, so no kill is spent on a run
 that has nothing left to unpack.
 
+Then it kills updates: a device with a complete unpack gets a package of the next version
+(other content, more files), killed part-way through its unpack; the first package is then
+installed again and must unpack in full, to a data folder identical to the clean unpack.
+
     kill_unpack_test.py --gamehost BIN --package-tool BIN --scene BOOT.json [--kills N]
     kill_unpack_test.py ... --long      # GH_KILL_TEST_KILLS kills; skipped (77) when unset
 
@@ -361,6 +365,34 @@ def main() -> int:
         if not phases.get(COPYING):
             raise Failure("no kill landed while files were being copied: the timing of the clean run "
                           "does not hold for the killed runs")
+
+        # Updates and rollbacks: a device with the complete unpack of this package gets an
+        # update (other content, more files, the next version), which is killed part-way;
+        # then this package is installed again. Its unpack must be redone in full: the data
+        # folder equals the clean unpack again, whatever the kill left.
+        update_game = work / "update"
+        shutil.copytree(work / "game", update_game)
+        for path in sorted(update_game.rglob("*.bin")):
+            if rng.random() < 0.5:
+                path.write_bytes(rng.randbytes(rng.randint(args.min_size, args.max_size)))
+        (update_game / "data" / "added").mkdir(parents=True, exist_ok=True)
+        for i in range(args.files // 4):
+            (update_game / "data" / "added" / f"new{i:04d}.bin").write_bytes(rng.randbytes(args.min_size))
+        (update_game / "config.json").write_text(json.dumps({"main_version": MAIN_VERSION + 1}))
+        update = work / "update.apk"
+        built = subprocess.run([args.package_tool, "build", "--input", str(update_game), "--output", str(update),
+                                "--quiet"], capture_output=True, text=True)
+        if built.returncode != 0:
+            raise Failure(f"gh-package failed for the update: {built.stderr}")
+        update_runner = Runner(args.gamehost, args.scene, update, args.frames)
+        rollbacks = max(3, kills // 4)
+        for i in range(rollbacks):
+            device = work / f"rollback-{i + 1}"
+            shutil.copytree(reference, device, symlinks=True)
+            delay = rng.uniform(begin, last_progress)
+            update_runner.killed_run(device, delay, logs / f"update-kill-{i + 1:03d}.log")
+            finish_round(runner, reference, device, logs, rounds + i + 1, 1)
+        print(f"{rollbacks} updates killed and rolled back: each data folder is a clean unpack again", flush=True)
         passed = True
         print("passed: the data folder is identical to a clean unpack", flush=True)
         return 0

@@ -1,0 +1,174 @@
+// The first-run unpack against names that addresses read specially, interrupted updates and
+// rollbacks, a version that cannot be stored, names the unpack keeps for itself, and packages
+// refused once and mended.
+#include <gtest/gtest.h>
+
+#include "boot_support.h"
+#include "platform/engine/application.h"
+#include "platform/engine/settings.h"
+
+namespace boot_test {
+namespace {
+
+using engine::LogLevel;
+using engine::RuntimePlatform;
+
+class BootRecovery : public BootOnPlatform {
+ protected:
+  // The game files a package lands in the data folder, without md5 names.
+  static std::map<std::string, std::string> FilesOf(const PackageSpec& pkg) {
+    std::map<std::string, std::string> files;
+    for (const GameFile& file : pkg.files) files[file.path] = Text(file.bytes);
+    return files;
+  }
+};
+
+TEST_P(BootRecovery, NamesThatAnAddressReadsSpeciallyGetTheirOwnBytes) {
+  PackageSpec pkg = MakeSpec(1, 0);
+  for (const char* name : {"x%20y.txt", "x y.txt", "p%2Fq.txt", "p/q.txt", "a%23b.txt", "a#b.txt", "c?d.txt",
+                           "%2e%2e/secret.txt", "e!f.txt", "g%.txt", "h%zz.txt", "caf\xc3\xa9.txt"}) {
+    pkg.files.push_back({name, ToBytes(std::string("bytes of ") + name)});
+  }
+  Install(pkg);
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles(), FilesOf(pkg));
+  EXPECT_FALSE(log_.Contains(LogLevel::Warning, "missing")) << "every listed file was found";
+}
+
+TEST_P(BootRecovery, AnInterruptedUpdateIsRedoneWhateverPackageIsInstalledNext) {
+  PackageSpec v1 = MakeSpec(1, 80);
+  PackageSpec v2 = MakeSpec(2, 120);
+  for (GameFile& file : v2.files)
+    if (file.path != "lua/Main.lua.bytes") file.bytes = ToBytes("v2 " + Text(file.bytes));
+  Install(v1);
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  ASSERT_EQ(StoredVersion(), 1);
+
+  // Version 2 stops part-way through its copies (the process ends).
+  Install(v2);
+  Restart();
+  AppFramework::Main* main = LoadBoot();
+  while (main->pendingFiles().empty() || main->pendingFiles().size() == v2.files.size()) {
+    Step();
+    ASSERT_TRUE(main_component()) << engine::Application::FailureMessage();
+  }
+  EXPECT_EQ(StoredVersion(), std::nullopt) << "a half-changed data folder claims no version";
+  Restart();
+  EXPECT_EQ(StoredVersion(), std::nullopt) << "withdrawn durably";
+
+  // Version 1 again: its unpack is redone in full.
+  Install(v1);
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles(), FilesOf(v1));
+  EXPECT_EQ(StoredVersion(), 1);
+  EXPECT_TRUE(MainRan());
+}
+
+TEST_P(BootRecovery, AVersionThatCannotBeStoredFailsTheStartUpNamingTheFile) {
+  Install(MakeSpec(1, 5));
+  LoadBoot();
+  // The settings file cannot be replaced: a folder with content stands in its place.
+  const fs::path settings_file = device().settings().folder() / engine::Settings::kFileName;
+  fs::remove(settings_file);
+  fs::create_directories(settings_file / "in-the-way");
+  RunBoot();
+  ASSERT_TRUE(engine::Application::Failed());
+  EXPECT_NE(engine::Application::FailureMessage().find("cannot store the packaged version"), std::string::npos)
+      << engine::Application::FailureMessage();
+  EXPECT_NE(engine::Application::FailureMessage().find(engine::Settings::kFileName), std::string::npos)
+      << engine::Application::FailureMessage();
+  EXPECT_FALSE(MainRan());
+}
+
+TEST_P(BootRecovery, AListedFileNamedLikeTheUnpacksOwnIsRefusedBeforeAnyCopy) {
+  const std::string map_name = AppFramework::tools::NameMapFileName(AppFramework::AppConst::PbxorKey);
+  // (A listed "files.txt.zip.bytes" cannot be packaged at all: its md5 name is the packed
+  // list's, and without md5 names it is the packed list.)
+  for (const std::string& reserved : {std::string("needunzipfile.txt"), std::string("files.txt"), map_name,
+                                      std::string("data/save.json.tmp-0123456789ab")}) {
+    SCOPED_TRACE(reserved);
+    PackageSpec pkg = MakeSpec(1, 5);
+    pkg.check_paths = false;
+    if (reserved == map_name) {
+      // Without md5 names such a file would be read as the name map itself; with them and
+      // "OriginUnzip" false it keeps its own name in the data folder.
+      pkg.md5_names = true;
+      pkg.config["OriginUnzip"] = false;
+    }
+    pkg.files.push_back({reserved, ToBytes("a game file")});
+    Install(pkg);
+    Restart();
+    LoadBoot();
+    RunBoot();
+    EXPECT_TRUE(engine::Application::Failed());
+    EXPECT_NE(engine::Application::FailureMessage().find("'" + reserved + "'"), std::string::npos)
+        << engine::Application::FailureMessage();
+    EXPECT_TRUE(GameFiles().empty()) << "nothing copied";
+    EXPECT_EQ(StoredVersion(), std::nullopt);
+  }
+  // The same names below a folder are ordinary game files.
+  PackageSpec pkg = MakeSpec(1, 2);
+  pkg.files.push_back({"data/needunzipfile.txt", ToBytes("a game file")});
+  pkg.files.push_back({"data/files.txt", ToBytes("another")});
+  Install(pkg);
+  Restart();
+  LoadBoot();
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles(), FilesOf(pkg));
+}
+
+TEST_P(BootRecovery, APackageRefusedOnceStartsOnceMendedWithTheSameVersion) {
+  const PackageSpec good = MakeSpec(7, 10);
+  struct Case {
+    const char* name;
+    std::function<void(PackageSpec&)> spoil;
+  };
+  const Case cases[] = {
+      {"broken file list", [](PackageSpec& p) { p.file_list_text = "lua/Main.lua.bytes has no bar\n"; }},
+      {"hostile entry",
+       [](PackageSpec& p) {
+         p.check_paths = false;
+         p.files.push_back({"../outside.txt", ToBytes("x")});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PackageSpec broken = good;
+    c.spoil(broken);
+    Install(broken);
+    Restart();
+    LoadBoot();
+    RunBoot();
+    ASSERT_TRUE(engine::Application::Failed());
+    // A second start of the same broken package fails the same way.
+    Restart();
+    LoadBoot();
+    RunBoot();
+    ASSERT_TRUE(engine::Application::Failed());
+
+    Install(good);
+    Restart();
+    LoadBoot();
+    RunBoot();
+    ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+    EXPECT_EQ(GameFiles(), FilesOf(good));
+    EXPECT_EQ(StoredVersion(), 7);
+    // The next case starts from a device that claims nothing.
+    fs::remove_all(DataPath());
+    device().settings().DeleteKey("main_version");
+    device().settings().Save();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, BootRecovery,
+                         ::testing::Values(RuntimePlatform::AndroidPlayer, RuntimePlatform::OSXEditor), PlatformName);
+
+}  // namespace
+}  // namespace boot_test
