@@ -80,7 +80,7 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
 // Builds a package of one Lua script; `config` replaces the packaged config.json when given.
 std::string BuildPackage(const std::string& name, const std::optional<std::string>& config) {
   namespace tools = AppFramework::tools;
-  tools::PackageSpec pkg;
+  tools::PackageInput pkg;
   pkg.config = {{"main_version", 3}};
   const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
   pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
@@ -127,7 +127,7 @@ TEST(Runner, BootsAPackageToMainAndReportsABrokenConfiguration) {
 
 TEST(Runner, BootsAPackageThatBringsItsFilesInArchiveParts) {
   namespace tools = AppFramework::tools;
-  tools::PackageSpec pkg;
+  tools::PackageInput pkg;
   pkg.config = {{"main_version", 2}};
   const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
   pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});

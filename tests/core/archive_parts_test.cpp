@@ -53,8 +53,8 @@ Bytes ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
 }
 
 // A package whose only game content is the archive `zip`, cut into one part.
-PackageSpec WithArchive(int version, const Bytes& zip) {
-  PackageSpec pkg = MakeSpec(version, 0);
+PackageInput WithArchive(int version, const Bytes& zip) {
+  PackageInput pkg = MakeInput(version, 0);
   pkg.files.clear();
   pkg.config["unzips"] = {"game.zip.001"};
   pkg.raw_entries.push_back({"assets/game.zip.001", zip, false});
@@ -90,7 +90,7 @@ class ArchivePartsThread : public BootOnPlatform {
 TEST_P(ArchivePartsThread, ThreePartsGiveTheSameFilesAsTheFileListUnpack) {
   for (bool md5_names : {false, true}) {
     SCOPED_TRACE(md5_names ? "md5 names" : "plain names");
-    PackageSpec pkg = MakeSpec(md5_names ? 3 : 1, 40);
+    PackageInput pkg = MakeInput(md5_names ? 3 : 1, 40);
     pkg.md5_names = md5_names;
     Install(pkg);
     LoadBoot();
@@ -119,7 +119,7 @@ TEST_P(ArchivePartsThread, ThreePartsGiveTheSameFilesAsTheFileListUnpack) {
 }
 
 TEST_P(ArchivePartsThread, TheBarFollowsTheExtractedEntriesFromZeroToOne) {
-  PackageSpec pkg = MakeSpec(1, 400);
+  PackageInput pkg = MakeInput(1, 400);
   pkg.archive_parts = 2;
   Install(pkg);
   Main* main = LoadBoot();
@@ -151,18 +151,18 @@ TEST_P(ArchivePartsThread, AnArchiveWithNoEntriesShowsANumberAndFailsForItsMissi
 }
 
 TEST_P(ArchivePartsThread, AMissingOrDamagedPartFailsAndStoresNoVersion) {
-  PackageSpec pkg = MakeSpec(1, 60);
+  PackageInput pkg = MakeInput(1, 60);
   pkg.archive_parts = 3;
   struct Case {
     const char* name;
-    std::function<void(PackageSpec&, const PackageContents&)> damage;
+    std::function<void(PackageInput&, const PackageContents&)> damage;
     const char* message;
   };
   const Case cases[] = {
-      {"missing part", [](PackageSpec& p, const PackageContents&) { p.drop_entries.insert("assets/game.zip.002"); },
+      {"missing part", [](PackageInput& p, const PackageContents&) { p.drop_entries.insert("assets/game.zip.002"); },
        "game.zip.002: cannot read the archive part"},
       {"damaged part",
-       [](PackageSpec& p, const PackageContents& built) {
+       [](PackageInput& p, const PackageContents& built) {
          for (const auto& entry : built.entries) {
            if (entry.name != "assets/game.zip.001") continue;
            Bytes bytes = entry.bytes;
@@ -172,7 +172,7 @@ TEST_P(ArchivePartsThread, AMissingOrDamagedPartFailsAndStoresNoVersion) {
        },
        "cannot extract the archive parts"},
       {"parts in the wrong order",
-       [](PackageSpec& p, const PackageContents& built) {
+       [](PackageInput& p, const PackageContents& built) {
          // The first part's bytes under the second's name and the other way round.
          for (const auto& entry : built.entries) {
            if (entry.name == "assets/game.zip.001") p.raw_entries.push_back({"assets/game.zip.002", entry.bytes, false});
@@ -183,7 +183,7 @@ TEST_P(ArchivePartsThread, AMissingOrDamagedPartFailsAndStoresNoVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PackageSpec broken = pkg;
+    PackageInput broken = pkg;
     c.damage(broken, AppFramework::tools::BuildPackageContents(pkg));
     Install(broken);
     Restart();
@@ -238,7 +238,7 @@ TEST_P(ArchivePartsThread, UnsafeEntriesRefuseTheArchiveBeforeAnythingIsWritten)
 }
 
 TEST_P(ArchivePartsThread, DestroyDuringExtractionStopsTheThreadAndTheNextStartUnpacksAgain) {
-  PackageSpec pkg = MakeSpec(1, 3000);
+  PackageInput pkg = MakeInput(1, 3000);
   pkg.archive_parts = 4;
   Install(pkg);
   Main* main = LoadBoot();

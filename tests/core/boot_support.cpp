@@ -66,8 +66,8 @@ std::map<std::string, std::string> Tree(const fs::path& folder, const std::vecto
   return out;
 }
 
-PackageSpec MakeSpec(int main_version, int count) {
-  PackageSpec pkg;
+PackageInput MakeInput(int main_version, int count) {
+  PackageInput pkg;
   pkg.config = {{"main_version", main_version}};
   pkg.files.push_back({"lua/Main.lua.bytes", ToBytes(kMainScript)});
   for (int i = 0; i < count; ++i) {
@@ -160,7 +160,7 @@ void BootTest::TearDown() {
   engine::TextResources::Clear();
 }
 
-PackageContents BootTest::Install(const PackageSpec& pkg) {
+PackageContents BootTest::Install(const PackageInput& pkg) {
   PackageContents contents = AppFramework::tools::BuildPackage(pkg, package_);
   const fs::path installed = device_->dataPath();
   if (android()) {

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using AppFramework::tools::Bytes;
 using AppFramework::tools::GameFile;
 using AppFramework::tools::PackageContents;
-using AppFramework::tools::PackageSpec;
+using AppFramework::tools::PackageInput;
 
 std::string Text(const Bytes& bytes);
 Bytes ToBytes(std::string_view text);
@@ -45,7 +45,7 @@ std::map<std::string, std::string> Tree(const fs::path& folder, const std::vecto
 inline constexpr const char* kMainScript = "main_ran = (main_ran or 0) + 1\n";
 
 // A package with the script "Main" and `count` data files "data/fNNN.txt".
-PackageSpec MakeSpec(int main_version, int count = 3);
+PackageInput MakeInput(int main_version, int count = 3);
 
 // The boot scene: a renderer, the binder, "GameManager" and the boot object "Boot" with
 // GameBegin (DebugMode false) and Main, whose references point at its children.
@@ -66,7 +66,7 @@ class BootTest : public ::testing::Test {
   // the packaged-content folder (an entry whose name leaves that folder is written where it
   // points, if that is still below the device root, so hostile packages are laid out as a
   // careless installer would).
-  PackageContents Install(const PackageSpec& pkg);
+  PackageContents Install(const PackageInput& pkg);
 
   // Builds the boot scene (after `edit` changed its description) in the running engine.
   AppFramework::Main* LoadBoot(const std::function<void(nlohmann::json&)>& edit = {});

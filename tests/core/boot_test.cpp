@@ -72,7 +72,7 @@ std::string ListLine(const PackageContents& contents, const std::string& path) {
 }
 
 // The game files of a package, as they must land in the data folder under packaged paths.
-std::map<std::string, std::string> Expected(const PackageSpec& pkg) {
+std::map<std::string, std::string> Expected(const PackageInput& pkg) {
   std::map<std::string, std::string> out;
   for (const GameFile& file : pkg.files) out[file.path] = Text(file.bytes);
   return out;
@@ -106,7 +106,7 @@ class VersionCheck : public BootTable<VersionCase> {};
 
 TEST_P(VersionCheck, UnpacksWhenTheVersionChanged) {
   const VersionCase& c = param();
-  const PackageSpec pkg = MakeSpec(c.packaged);
+  const PackageInput pkg = MakeInput(c.packaged);
   const PackageContents contents = Install(pkg);
   if (c.stored) StoreVersion(*c.stored);
   WriteText(DataPath() / "marker.txt", "kept");
@@ -209,7 +209,7 @@ class PackageVariants : public BootTable<VariantCase> {};
 
 TEST_P(PackageVariants, CopiesEveryFileWhereTheScriptsLookForIt) {
   const VariantCase& c = param();
-  PackageSpec pkg = MakeSpec(1);
+  PackageInput pkg = MakeInput(1);
   pkg.md5_names = c.md5_names;
   pkg.xor_mask = c.xor_mask;
   if (c.origin_unzip) pkg.config["OriginUnzip"] = *c.origin_unzip;
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
 class BootOnBoth : public BootOnPlatform {};
 
 TEST_P(BootOnBoth, AtMostFiftyCopiesHoldASlotAtOnce) {
-  Install(MakeSpec(1, 120));
+  Install(MakeInput(1, 120));
   Main* main = LoadBoot();
   auto* probe = engine().CreateGameObject("Probe")->AddComponent<SlotProbe>();
   probe->main = main;
@@ -291,7 +291,7 @@ TEST_P(BootOnBoth, AtMostFiftyCopiesHoldASlotAtOnce) {
 }
 
 TEST_P(BootOnBoth, TheLoadingBarShowsTheShareCopied) {
-  Install(MakeSpec(1, 199));  // 200 listed files with Main
+  Install(MakeInput(1, 199));  // 200 listed files with Main
   Main* main = LoadBoot();
   engine::ui::Image* bar = main->loadingbar_image.get();
   engine::ui::Image* background = main->unzip_bg.get();
@@ -333,7 +333,7 @@ TEST_P(BootOnBoth, TheLoadingBarShowsTheShareCopied) {
 }
 
 TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
-  const PackageSpec pkg = MakeSpec(1, 120);
+  const PackageInput pkg = MakeInput(1, 120);
   const PackageContents contents = Install(pkg);
   Main* main = LoadBoot();
   while (main->pendingFiles().empty() || main->pendingFiles().size() == 121) {
@@ -378,7 +378,7 @@ TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
 // before the pending list stops naming them, so a power loss right after cannot lose a file
 // the list says is done.
 TEST_P(BootOnBoth, DestroyDuringCopiesSyncsTheCopiesBeforeThePendingListDropsThem) {
-  const PackageContents contents = Install(MakeSpec(1, 120));
+  const PackageContents contents = Install(MakeInput(1, 120));
   Main* main = LoadBoot();
   while (main->pendingFiles().empty() || main->pendingFiles().size() == 121) {
     Step();
@@ -396,7 +396,7 @@ TEST_P(BootOnBoth, DestroyDuringCopiesSyncsTheCopiesBeforeThePendingListDropsThe
 }
 
 TEST_P(BootOnBoth, DestroyBeforeTheCopiesStartLeavesThePendingListAsItIs) {
-  const PackageContents contents = Install(MakeSpec(2));
+  const PackageContents contents = Install(MakeInput(2));
   const std::string pending = ListLine(contents, "data/f002.txt") + "\n\n" + ListLine(contents, "lua/Main.lua.bytes") + "\n";
   WriteText(DataPath() / "files.txt", contents.file_list);
   WriteText(DataPath() / "needunzipfile.txt", pending);
@@ -432,7 +432,7 @@ class HostilePackage : public BootTable<HostileCase> {};
 
 TEST_P(HostilePackage, IsRefusedBeforeAnythingIsWritten) {
   const HostileCase& c = param();
-  PackageSpec pkg = MakeSpec(1);
+  PackageInput pkg = MakeInput(1);
   pkg.check_paths = false;
   std::string bait_name;
   if (!c.listed.empty()) {
@@ -504,7 +504,7 @@ class PackagedConfig : public BootTable<ConfigCase> {};
 
 TEST_P(PackagedConfig, IsReadOrRefusedWithOneErrorLine) {
   const ConfigCase& c = param();
-  PackageSpec pkg = MakeSpec(1);
+  PackageInput pkg = MakeInput(1);
   if (c.text) pkg.raw_entries.push_back({"assets/config.json", ToBytes(*c.text), true});
   else pkg.drop_entries.insert("assets/config.json");
   Install(pkg);
@@ -564,7 +564,7 @@ class CopyFailure : public BootTable<CopyFailureCase> {};
 
 TEST_P(CopyFailure, FailsTheStartUpAndTheNextStartResumes) {
   const CopyFailureCase& c = param();
-  PackageSpec pkg = MakeSpec(4);
+  PackageInput pkg = MakeInput(4);
   pkg.compress = false;
   const PackageContents contents = Install(pkg);
   const std::string broken = "data/f001.txt";
@@ -630,7 +630,7 @@ INSTANTIATE_TEST_SUITE_P(, CopyFailure,
                          CaseName<CopyFailureCase>);
 
 TEST_P(BootOnBoth, AListedFileMissingFromThePackageIsSkippedWithAWarning) {
-  PackageSpec pkg = MakeSpec(1);
+  PackageInput pkg = MakeInput(1);
   pkg.file_list_text = AppFramework::tools::BuildPackageContents(pkg).file_list + "data/missing.txt|0\n";
   Install(pkg);
   LoadBoot();
@@ -655,7 +655,7 @@ struct ReferenceCase {
 class MissingReference : public BootTable<ReferenceCase> {};
 
 TEST_P(MissingReference, IsAnErrorNamingTheField) {
-  Install(MakeSpec(1));
+  Install(MakeInput(1));
   LoadBoot([&](nlohmann::json& scene) { scene["objects"][3]["components"][1]["fields"].erase(param().name); });
 
   RunBoot(10);
@@ -674,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(, MissingReference,
                          CaseName<ReferenceCase>);
 
 TEST_P(BootOnBoth, ALaterBootComponentNamesTheMapAgainButKeepsTheSettings) {
-  Install(MakeSpec(1));
+  Install(MakeInput(1));
   Main* first = LoadBoot();
   EXPECT_EQ(first->nameMapFile(), AppFramework::Util::md5(AppConst::kDefaultPbxorKey) + ".bytes");
   RunBoot();
@@ -697,14 +697,14 @@ TEST_P(BootOnBoth, ALaterBootComponentNamesTheMapAgainButKeepsTheSettings) {
 // On Android the configuration copy is fetched from the package; a failing fetch is tried
 // again once a frame, each failure logged, until one succeeds.
 TEST_F(BootTest, TheAndroidConfigurationCopyIsRetriedOnceAFrame) {
-  Install(MakeSpec(5));
+  Install(MakeInput(5));
   LoadBoot();
   RunBoot();
   ASSERT_FALSE(engine::Application::Failed());
   // A later pass of the process reads the copy (version 5), finds the stored version
   // differing and copies the configuration again, from a package that has none.
   StoreVersion(4);
-  PackageSpec without = MakeSpec(5);
+  PackageInput without = MakeInput(5);
   without.drop_entries.insert("assets/config.json");
   Install(without);
   NewEngine();
@@ -726,7 +726,7 @@ TEST_F(BootTest, TheAndroidConfigurationCopyIsRetriedOnceAFrame) {
   EXPECT_EQ(engine().runningTaskCount(), tasks) << "the same task retries; nothing nests";
   EXPECT_TRUE(main_component());
 
-  Install(MakeSpec(5));
+  Install(MakeInput(5));
   RunBoot();
   ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
   EXPECT_EQ(StoredVersion(), 5);

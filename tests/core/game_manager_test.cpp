@@ -30,7 +30,7 @@ class StartedGame : public BootTest {
  protected:
   void SetUp() override {
     BootTest::SetUp();
-    Install(MakeSpec(1, 1));
+    Install(MakeInput(1, 1));
     LoadBoot();
     RunBoot();
     ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
@@ -101,7 +101,7 @@ TEST_F(StartedGame, AFailingOnResourceInitedFromLuaIsALuaError) {
 }
 
 TEST_F(BootTest, ABootSceneWithoutGameManagerObjectFailsTheStartUp) {
-  Install(MakeSpec(1, 1));
+  Install(MakeInput(1, 1));
   LoadBoot([](nlohmann::json& scene) { scene["objects"].erase(2); });
   RunBoot();
   EXPECT_TRUE(engine::Application::Failed());

@@ -65,7 +65,7 @@ class PackageBuilderTest : public ::testing::Test {
   fs::path game() const { return scratch_.path() / "game"; }
   fs::path apk() const { return scratch_.path() / "out" / "base.apk"; }
 
-  PackageSpec Load(GameFolderOptions options = {}) {
+  PackageInput Load(GameFolderOptions options = {}) {
     options.folder = game();
     return LoadGameFolder(options);
   }
@@ -120,7 +120,7 @@ TEST_F(PackageBuilderTest, PlainPackageHoldsConfigPictureListAndFiles) {
 TEST_F(PackageBuilderTest, Md5NamesWithAndWithoutMasking) {
   for (const bool masked : {true, false}) {
     SCOPED_TRACE(masked ? "masked" : "not masked");
-    PackageSpec pkg = Load();
+    PackageInput pkg = Load();
     pkg.md5_names = true;
     pkg.xor_mask = masked;
     pkg.list_value = ListValue::Size;
@@ -198,7 +198,7 @@ TEST_F(PackageBuilderTest, ConfigValuesTheHostCannotUseAreRefused) {
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
-    PackageSpec pkg;
+    PackageInput pkg;
     pkg.config = nlohmann::json::parse(text);
     EXPECT_THROW(BuildPackage(pkg, apk()), std::runtime_error);
   }
@@ -231,13 +231,13 @@ TEST_F(PackageBuilderTest, GameFoldersThatCannotBePackagedAreRefused) {
 }
 
 TEST_F(PackageBuilderTest, MaskingNeedsTheNameMap) {
-  PackageSpec pkg = Load();
+  PackageInput pkg = Load();
   pkg.xor_mask = true;
   EXPECT_THROW(BuildPackageContents(pkg), std::invalid_argument);
 }
 
 TEST_F(PackageBuilderTest, HostilePackagesKeepTheirNamesExactly) {
-  PackageSpec pkg = Load();
+  PackageInput pkg = Load();
   pkg.md5_names = true;
   pkg.xor_mask = true;
   pkg.check_paths = false;
@@ -272,7 +272,7 @@ TEST_F(PackageBuilderTest, CommandLineBuildsTheSamePackage) {
 
   GameFolderOptions options;
   options.main_version = 9;
-  PackageSpec pkg = Load(options);
+  PackageInput pkg = Load(options);
   pkg.md5_names = true;
   pkg.xor_mask = true;
   pkg.list_value = ListValue::Size;

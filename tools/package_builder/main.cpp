@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   if (xor_mask && archive_parts > 0) return Usage("--xor does not apply to --archive-parts: the host extracts the archive as it is");
 
   try {
-    PackageSpec pkg = LoadGameFolder(folder);
+    PackageInput pkg = LoadGameFolder(folder);
     pkg.md5_names = md5_names;
     pkg.xor_mask = xor_mask;
     pkg.list_value = list_value;

@@ -180,13 +180,13 @@ std::string NameMapFileName(const std::string& pbxor_key) { return Util::md5(pbx
 
 std::string StoredName(const std::string& packaged_path) { return Util::md5(packaged_path); }
 
-PackageSpec LoadGameFolder(const GameFolderOptions& options) {
+PackageInput LoadGameFolder(const GameFolderOptions& options) {
   const fs::path& folder = options.folder;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) throw std::runtime_error("the game folder " + folder.string() + " is not a folder");
   if (options.pbxor_key.empty()) throw std::invalid_argument("the XOR key is empty");
 
-  PackageSpec pkg;
+  PackageInput pkg;
   pkg.pbxor_key = options.pbxor_key;
   const fs::path config_path = folder / kConfigName;
   const auto config_status = fs::symlink_status(config_path, ec);
@@ -246,7 +246,7 @@ PackageSpec LoadGameFolder(const GameFolderOptions& options) {
   return pkg;
 }
 
-PackageContents BuildPackageContents(const PackageSpec& pkg) {
+PackageContents BuildPackageContents(const PackageInput& pkg) {
   if (pkg.pbxor_key.empty()) throw std::invalid_argument("the XOR key is empty");
   if (pkg.xor_mask && !pkg.md5_names) {
     throw std::invalid_argument("masking (--xor) needs md5 names (--md5-names): the host reads the masking switch from the name map");
@@ -411,7 +411,7 @@ std::vector<std::string> CutIntoParts(const std::vector<ArchiveEntry>& entries, 
 
 }  // namespace
 
-PackageContents BuildPackage(const PackageSpec& pkg, const fs::path& output) {
+PackageContents BuildPackage(const PackageInput& pkg, const fs::path& output) {
   PackageContents contents = BuildPackageContents(pkg);
   WritePackage(output, contents);
   return contents;

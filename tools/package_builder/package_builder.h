@@ -49,7 +49,7 @@
 // "unzips" in config.json lists them in order. Masking does not apply (the host extracts the
 // archive as it is).
 //
-// Tests build broken and hostile packages with the same code: PackageSpec can replace the
+// Tests build broken and hostile packages with the same code: PackageInput can replace the
 // file list or the name map by hand-made text (still compressed and masked like the real
 // ones), skip the path checks, add raw entries of any name and drop entries.
 //
@@ -94,7 +94,7 @@ struct ArchiveEntry {
 // The second field of the file-list lines.
 enum class ListValue { Md5, Size };
 
-struct PackageSpec {
+struct PackageInput {
   std::vector<GameFile> files;                     // the listed files, any order
   nlohmann::json config = nlohmann::json::object();  // needs "main_version"
   Bytes picture;                                   // empty: a generated picture
@@ -143,18 +143,18 @@ struct GameFolderOptions {
   std::optional<bool> origin_unzip;
 };
 
-// Reads a game folder (layout above) into a PackageSpec with its config, picture and files (and the
-// key); the other settings keep their defaults and may be changed before building.
-PackageSpec LoadGameFolder(const GameFolderOptions& options);
+// Reads a game folder (layout above) into a PackageInput with its config, picture and files
+// (and the key); the other settings keep their defaults and may be changed before building.
+PackageInput LoadGameFolder(const GameFolderOptions& options);
 
-// Checks the PackageSpec and computes every entry. Writes nothing but temporary files.
-PackageContents BuildPackageContents(const PackageSpec& pkg);
+// Checks the PackageInput and computes every entry. Writes nothing but temporary files.
+PackageContents BuildPackageContents(const PackageInput& pkg);
 
 // Writes the entries as a zip archive at `output` (parent folders created; an existing file
 // is replaced only once the new archive is complete).
 void WritePackage(const std::filesystem::path& output, const PackageContents& contents);
 
 // BuildPackageContents, then WritePackage.
-PackageContents BuildPackage(const PackageSpec& pkg, const std::filesystem::path& output);
+PackageContents BuildPackage(const PackageInput& pkg, const std::filesystem::path& output);
 
 }  // namespace AppFramework::tools
