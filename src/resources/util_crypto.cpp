@@ -24,7 +24,9 @@ namespace AppFramework {
 namespace {
 
 constexpr size_t kMd5Size = 16;
-constexpr size_t kFileBufferSize = 1024 * 1024;
+// 64 KiB: large enough that the reads cost little, small enough to stay in the core's cache
+// between the read that fills it and the digest that reads it.
+constexpr size_t kFileBufferSize = 64 * 1024;
 
 struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
