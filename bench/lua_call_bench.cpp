@@ -5,7 +5,7 @@
 //                    against a bare lua_CFunction doing the same (aim: <= 1.5x);
 //   handle_call      a Lua function of two arguments called from C++ through a LuaFunction
 //                    handle (BeginPCall/Push/PCall/Result/EndPCall; and Invoke), against bare
-//                    lua_rawgeti + lua_pcall (aim: <= 1.3x);
+//                    lua_rawgeti + lua_pcall (aim: <= 1.15x); also inside a CallBatch;
 //   property         get and set of an engine object's property from a Lua loop.
 #include <benchmark/benchmark.h>
 
@@ -113,6 +113,25 @@ void BM_HandleCall_Handle(benchmark::State& st) {
   benchmark::DoNotOptimize(x);
 }
 
+// The same inside a CallBatch (as the timer walk makes its calls): the calls share one
+// traceback handler.
+void BM_HandleCall_HandleInBatch(benchmark::State& st) {
+  Bench b;
+  b.state.DoString("function Sum(a, b) return a + b end");
+  luart::LuaFunction fn = b.state.GetFunction("Sum");
+  double x = 0;
+  luart::CallBatch batch;
+  for (auto _ : st) {
+    fn.BeginPCall();
+    fn.Push(x);
+    fn.Push(1.0);
+    fn.PCall(1);
+    x = fn.Result<double>(0);
+    fn.EndPCall();
+  }
+  benchmark::DoNotOptimize(x);
+}
+
 // The same, keeping every result (LUA_MULTRET).
 void BM_HandleCall_HandleAllResults(benchmark::State& st) {
   Bench b;
@@ -157,6 +176,7 @@ BENCHMARK(BM_HostMethod_Bare);
 BENCHMARK(BM_HostMethod_Bound);
 BENCHMARK(BM_HandleCall_Bare);
 BENCHMARK(BM_HandleCall_Handle);
+BENCHMARK(BM_HandleCall_HandleInBatch);
 BENCHMARK(BM_HandleCall_HandleAllResults);
 BENCHMARK(BM_HandleCall_Invoke);
 BENCHMARK(BM_Property_Get);
@@ -188,7 +208,7 @@ void PrintRatio(const RatioReporter& r, const char* what, const char* measured, 
                 double per) {
   auto m = r.ns.find(measured), b = r.ns.find(bare);
   if (m == r.ns.end() || b == r.ns.end()) return;
-  std::printf("%-50s %8.1f ns vs %8.1f ns bare  ratio %.2f (aim <= %.1f)\n", what, m->second / per,
+  std::printf("%-50s %8.1f ns vs %8.1f ns bare  ratio %.2f (aim <= %.2f)\n", what, m->second / per,
               b->second / per, m->second / b->second, aim);
 }
 
@@ -215,7 +235,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   PrintRatio(reporter, "host method from Lua, per call", "BM_HostMethod_Bound", "BM_HostMethod_Bare", 1.5, kLoop);
-  PrintRatio(reporter, "Lua function via handle, per call", "BM_HandleCall_Handle", "BM_HandleCall_Bare", 1.3, 1);
+  PrintRatio(reporter, "Lua function via handle, per call", "BM_HandleCall_Handle", "BM_HandleCall_Bare", 1.15, 1);
+  PrintRatio(reporter, "Lua function via handle in a CallBatch, per call", "BM_HandleCall_HandleInBatch",
+             "BM_HandleCall_Bare", 1.15, 1);
   PrintRatio(reporter, "Lua function via handle (all results), per call", "BM_HandleCall_HandleAllResults",
              "BM_HandleCall_Bare", 1.3, 1);
   PrintRatio(reporter, "Lua function via handle (Invoke), per call", "BM_HandleCall_Invoke", "BM_HandleCall_Bare",

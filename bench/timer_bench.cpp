@@ -18,7 +18,7 @@
 //                              call of one reference, ratio their quotient; bare_own_ref is
 //                              the bare call through 1,000 references, one per timer, as the
 //                              timers hold them.
-// Aim: ratio (per_firing / bare_call) at most 1.5.
+// Aim: ratio (per_firing / bare_call) at most 1.2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/engine/engine.h"
+#include "platform/lua/handles.h"
 
 namespace AppFramework {
 namespace {
@@ -99,9 +100,9 @@ void TimerManager::MarkDead() {
   }
   destroyed_ = true;
   // The callbacks go with the manager, also those of records that someone still holds.
-  for (const std::shared_ptr<TimerEntry>& entry : dropped) entry->func = nullptr;
+  for (const std::shared_ptr<TimerEntry>& entry : dropped) entry->DropCallback();
   if (walking_) return;  // a walk in progress (destroyed from a callback) clears the list itself
-  for (const std::shared_ptr<TimerEntry>& entry : entries_) entry->func = nullptr;
+  for (const std::shared_ptr<TimerEntry>& entry : entries_) entry->DropCallback();
   entries_.clear();
 }  // the dropped records go here, after the lock
 
@@ -116,6 +117,8 @@ void TimerManager::Walk(float delta) {
   // far, [read, size) those not visited yet. Records appended during the walk land at the
   // end. Whether the walk ends normally or a callback's exception ends it, the unvisited
   // records are closed up behind the kept ones.
+  // The firings into Lua share one traceback handler (see luart::CallBatch).
+  luart::CallBatch lua_calls;
   const size_t originals = entries_.size();
   size_t end = originals;
   size_t read = 0;
@@ -130,7 +133,7 @@ void TimerManager::Walk(float delta) {
       self->walking_ = false;
       if (self->destroyed_) {
         for (const std::shared_ptr<TimerEntry>& entry : list)
-          if (entry) entry->func = nullptr;
+          if (entry) entry->DropCallback();
         list.clear();
         return;
       }
@@ -146,6 +149,10 @@ void TimerManager::Walk(float delta) {
     // Each record is a heap object of its own: asking for the one a few places ahead hides
     // most of the memory latency that dominates the cost of a scan.
     if (read + kPrefetchDistance < entries_.size()) __builtin_prefetch(entries_[read + kPrefetchDistance].get());
+    // Half as far ahead the record is in the cache: fetch what its callback will read.
+    if (read + kPrefetchDistance / 2 < entries_.size()) {
+      if (const void* data = entries_[read + kPrefetchDistance / 2]->func_data) __builtin_prefetch(data);
+    }
     // The record is owned through the list; the reference stays valid when the list grows.
     TimerEntry& entry = *entries_[read];
     const int32_t loops = entry.looptime.load(std::memory_order_relaxed);
@@ -153,7 +160,7 @@ void TimerManager::Walk(float delta) {
       // Dropped: its slot is overwritten or cut off by the compaction. Its callback goes now,
       // even when someone still holds the record (a script holding its entry, whose function
       // may in turn hold the entry: releasing the function breaks that cycle).
-      entry.func = nullptr;
+      entry.DropCallback();
       ++read;
       continue;
     }

@@ -82,6 +82,15 @@ class TimerEntry {
   float Last_Countdown_time = 0;
   // Called at each firing with the seconds since the previous firing.
   Callback func;
+  // Memory the callback reads when it fires, if known (a Lua function's handle): the walk
+  // fetches it ahead, as it does the records.
+  const void* func_data = nullptr;
+
+  // Releases the callback (main thread).
+  void DropCallback() {
+    func = nullptr;
+    func_data = nullptr;
+  }
 
   // Finishes the timer: the next walk drops it without firing it. Any thread.
   void Stop() { looptime.store(0, std::memory_order_relaxed); }

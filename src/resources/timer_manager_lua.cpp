@@ -9,18 +9,15 @@
 namespace AppFramework {
 namespace {
 
-// Calls a script function at each firing, with the allocation-free call sequence of the
-// runtime (the walk may fire many timers a frame). A closed state is skipped silently; a Lua
-// error comes back as luart::LuaException and leaves the walk.
+// Calls a script function at each firing, with the runtime's cheapest call (the walk may
+// fire many timers a frame; the record holds the handle for the call's length). A closed
+// state is skipped silently; a Lua error comes back as luart::LuaException and leaves the
+// walk.
 class LuaTimerCallback {
  public:
   explicit LuaTimerCallback(luart::LuaFunction fn) : fn_(std::move(fn)) {}
   void operator()(float elapsed) {
-    if (!fn_.IsAlive()) return;
-    fn_.BeginPCall();
-    fn_.Push(elapsed);
-    fn_.PCall(0);
-    fn_.EndPCall();
+    if (fn_.IsAlive()) fn_.InvokeHeld(elapsed);
   }
 
  private:
@@ -30,8 +27,11 @@ class LuaTimerCallback {
 std::shared_ptr<TimerEntry> AddSchedule(TimerManager* manager, float second, int32_t looptime,
                                         luart::LuaFunction func) {
   TimerEntry::Callback callback;
+  const void* data = func.call_data();
   if (!func.empty()) callback = LuaTimerCallback(std::move(func));
-  return manager->addSchedule(second, looptime, std::move(callback));
+  std::shared_ptr<TimerEntry> entry = manager->addSchedule(second, looptime, std::move(callback));
+  if (entry) entry->func_data = data;
+  return entry;
 }
 
 float EntrySecond(TimerEntry* e) { return e->second; }

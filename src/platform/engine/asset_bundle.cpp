@@ -1,8 +1,14 @@
 #include "platform/engine/asset_bundle.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <unordered_set>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <utility>
 
@@ -36,6 +42,7 @@ namespace {
 
 struct BundleState {
   std::vector<std::unique_ptr<AssetBundle>> loaded;
+  std::unordered_multiset<std::string> names;  // the names of `loaded`, for the second-load test
   std::vector<std::unique_ptr<Asset>> orphans;  // assets that outlived Unload(false)
   ~BundleState() {
     // At process exit: take the bundles down first (they may still hand assets to
@@ -56,14 +63,6 @@ int64_t CurrentFrame() { return Engine::Current() ? Time::frameCount() : -1; }
 bool LaterFrame(int64_t start_frame) { return !Engine::Current() || Time::frameCount() > start_frame; }
 
 // ---- archive reading
-
-std::string ZipErrorText(int code) {
-  zip_error_t err;
-  zip_error_init_with_code(&err, code);
-  std::string text = zip_error_strerror(&err);
-  zip_error_fini(&err);
-  return text;
-}
 
 struct ZipCloser {
   void operator()(zip_t* za) const { zip_discard(za); }
@@ -178,6 +177,47 @@ bool ParseIndex(zip_t* za, std::string* name, bool* scene,
   return true;
 }
 
+// The whole of a bundle file (not zero-filled first), refusing one larger than a bundle may be.
+struct FileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+bool ReadBundleFile(const std::filesystem::path& path, FileBytes* out, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::string("cannot open the file: ") + std::strerror(errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+    return false;
+  }
+  if (uint64_t(st.st_size) > kMaxBundleBytes + kMaxBundleIndexBytes) {
+    *error = "the file is larger than a bundle may be";
+    return false;
+  }
+  const size_t size = size_t(st.st_size);
+  out->data.reset(new uint8_t[size ? size : 1]);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, out->data.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::string("cannot read the file: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;  // shorter than it was: parsed as it is (a truncated archive fails)
+    got += size_t(n);
+  }
+  out->size = got;
+  return true;
+}
+
 std::unique_ptr<AssetBundle> Fail(std::string* error, std::string text) {
   *error = std::move(text);
   return nullptr;
@@ -267,25 +307,24 @@ std::unique_ptr<AssetBundle> AssetBundle::Parse(std::span<const uint8_t> bytes, 
 }
 
 std::unique_ptr<AssetBundle> AssetBundle::ParseFile(const std::filesystem::path& path, std::string* error) {
-  int code = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (!za) return Fail(error, "not a readable archive: " + ZipErrorText(code));
-  // The payloads are copied out, so the file is closed again before the bundle is used.
-  ZipPtr archive(za);
-  return FromArchive(za, error);
+  // The whole file is read with one system call and parsed in memory: libzip reading a file
+  // itself seeks and reads for every header and entry, which costs more than the read. The
+  // payloads are copied out, so the bytes go when the bundle is made.
+  FileBytes bytes;
+  if (!ReadBundleFile(path, &bytes, error)) return nullptr;
+  return Parse(std::span<const uint8_t>(bytes.data.get(), bytes.size), error);
 }
 
 AssetBundle* AssetBundle::Register(std::unique_ptr<AssetBundle> bundle, const std::string& label) {
-  auto& loaded = State().loaded;
-  for (const auto& b : loaded) {
-    if (b->name() == bundle->name()) {
-      Log::Error("The AssetBundle '" + label +
-                 "' can't be loaded because another AssetBundle with the same files is already loaded.");
-      return nullptr;
-    }
+  BundleState& state = State();
+  if (state.names.contains(bundle->name())) {
+    Log::Error("The AssetBundle '" + label +
+               "' can't be loaded because another AssetBundle with the same files is already loaded.");
+    return nullptr;
   }
-  loaded.push_back(std::move(bundle));
-  return loaded.back().get();
+  state.names.insert(bundle->name());
+  state.loaded.push_back(std::move(bundle));
+  return state.loaded.back().get();
 }
 
 AssetBundle* AssetBundle::LoadFileNow(const std::filesystem::path& path) {
@@ -343,10 +382,23 @@ void AssetBundle::DestroyOrphanedAssets() {
   orphans.clear();
 }
 
+void AssetBundle::set_name(std::string name) {
+  auto& state = State();
+  const bool registered =
+      std::any_of(state.loaded.begin(), state.loaded.end(), [this](const auto& b) { return b.get() == this; });
+  if (registered) {
+    state.names.erase(state.names.find(this->name()));
+    state.names.insert(name);
+  }
+  Object::set_name(std::move(name));
+}
+
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
-  auto& loaded = State().loaded;
+  auto& state = State();
+  auto& loaded = state.loaded;
   auto it = std::find_if(loaded.begin(), loaded.end(), [this](const auto& b) { return b.get() == this; });
   if (it == loaded.end()) return;
+  state.names.erase(state.names.find(name()));
   destroy_assets_ = unloadAllLoadedObjects;
   std::unique_ptr<AssetBundle> self = std::move(*it);
   loaded.erase(it);

@@ -77,6 +77,8 @@ class AssetBundle final : public Object {
  public:
   ~AssetBundle() override;
   std::string TypeName() const override { return "AssetBundle"; }
+  // Renaming a loaded bundle changes the name that blocks a second load.
+  void set_name(std::string name) override;
 
   // ---- loading bundles
   static AssetBundle* LoadFromFile(const std::filesystem::path& path);

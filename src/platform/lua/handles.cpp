@@ -88,10 +88,63 @@ bool LuaRef::Equals(const LuaRef& other) const {
   return equal;
 }
 
+// ---- CallBatch ----
+
+CallBatch::~CallBatch() {
+  current_ = previous_;
+  open_ = previous_open_;
+  if (!token_ || token_->kept_handler != slot_) return;  // given up meanwhile
+  token_->kept_handler = 0;
+  lua_State* L = token_->L.load(std::memory_order_relaxed);
+  if (!L) return;  // the state closed
+  const int top = lua_gettop(L);
+  if (top == slot_) {
+    lua_pop(L, 1);
+  } else if (top > slot_) {
+    // Values left above it: take out the handler only, if it is still there.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, token_->traceback_ref);
+    const bool ours = lua_rawequal(L, -1, slot_) != 0;
+    lua_pop(L, 1);
+    if (ours) lua_remove(L, slot_);
+  }
+}
+
+int LuaFunction::KeepHandler(lua_State* L, const std::shared_ptr<StateToken>& token) {
+  CallBatch* batch = CallBatch::current_;
+  if (!batch || batch->token_) return 0;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, token->traceback_ref);
+  batch->token_ = token;
+  batch->slot_ = lua_gettop(L);
+  token->kept_handler = batch->slot_;
+  return batch->slot_;
+}
+
 // ---- LuaFunction ----
 //
 // An open call occupies the top of the stack: [traceback handler][function][arguments...];
-// after PCall [traceback handler][results...]. Everything is addressed relative to the top.
+// after PCall [traceback handler][results...]. Everything is addressed relative to the top;
+// the handler is the call's own or one that a CallBatch keeps (then it stays when the call
+// ends).
+
+int LuaFunction::HeldCallHandler(lua_State* L, const std::shared_ptr<StateToken>& token, bool* own) {
+  if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
+  if (token->depth == 0 && CallBatch::open_ && !token->kept_handler) {
+    if (int kept = KeepHandler(L, token)) return kept;
+  }
+  lua_rawgeti(L, LUA_REGISTRYINDEX, token->traceback_ref);
+  *own = true;
+  return lua_gettop(L);
+}
+
+void LuaFunction::HeldCallEnded(lua_State* L, StateToken& token, int status, bool own) {
+  std::string message, traceback;
+  if (status != 0) {
+    std::tie(message, traceback) = detail::PopError(L);
+    if (own) lua_pop(L, 1);
+  }
+  if (!token.IsOpen()) token.RunDeferredClose();  // nothing of the state may be touched
+  if (status != 0) throw LuaException(std::move(message), std::move(traceback));
+}
 
 void LuaFunction::ThrowDead() const {
   if (!core_ || core_->ref < 0) throw LuaException("attempt to call a released Lua function");
@@ -111,7 +164,7 @@ void LuaFunction::PCallEnded(lua_State* L, int status) {
   std::string message, traceback;
   if (status != 0) {
     std::tie(message, traceback) = detail::PopError(L);
-    lua_pop(L, 1);  // the handler
+    if (core_->call.own_handler) lua_pop(L, 1);
   }
   if (!token.IsOpen()) {
     // The state was disposed during the call: nothing of it may be touched any more.

@@ -61,6 +61,9 @@ class LuaRef {
   // The state's main thread, or null when the handle is dead.
   lua_State* state() const noexcept { return IsAlive() ? core_->token->L.load(std::memory_order_relaxed) : nullptr; }
   int ref() const noexcept { return core_ ? core_->ref : LUA_NOREF; }
+  // The memory a call through the handle reads first (null when unset): for callers that
+  // fire many handles in a row and fetch it ahead.
+  const void* call_data() const noexcept { return core_.get(); }
   const std::shared_ptr<StateToken>& token() const;
 
   // Same Lua value (raw equality); dead handles equal nothing, not even each other.
@@ -76,6 +79,8 @@ class LuaRef {
       int phase = 0;
       int nargs = 0;
       int nresults = 0;
+      int base = 0;              // absolute index of the call's traceback handler
+      bool own_handler = false;  // pushed by this call (else kept by a CallBatch)
     } call;
     std::vector<CallFrame> enclosing;  // enclosing open calls on this handle (calls nest; rare)
     // Set when a failed PCall has just ended its call, so that an EndPCall right after it
@@ -85,6 +90,40 @@ class LuaRef {
     void Release();
   };
   std::shared_ptr<Core> core_;
+};
+
+// Groups the protected calls that the host makes at its top level (no call into Lua running)
+// while the batch is open, so that they share one traceback handler instead of pushing and
+// popping one each: the first such call into a state pushes the handler and leaves it at the
+// top of the stack, the later ones run right above it, and the batch removes it when it
+// ends. The timer walk opens one around its firings. Errors and tracebacks are the same as
+// without a batch.
+//   - A call made while something else sits above the kept handler (values the host pushed,
+//     a nested call from inside Lua, another thread of the state) pushes its own handler, as
+//     without a batch. LuaState::LuaSetTop below the kept handler gives it up.
+//   - Between calls the host must leave the stack as the calls left it; raw lua_settop or
+//     lua_pcall on the state's main thread inside a batch bypass that bookkeeping.
+//   - Batches nest (an inner one keeps nothing while an outer one keeps the handler). One
+//     state per batch keeps a handler; calls into other states push their own.
+// Main thread of the state only.
+class CallBatch {
+ public:
+  CallBatch() : previous_open_(open_), previous_(current_) {
+    open_ = true;
+    current_ = this;
+  }
+  ~CallBatch();
+  CallBatch(const CallBatch&) = delete;
+  CallBatch& operator=(const CallBatch&) = delete;
+
+ private:
+  friend class LuaFunction;
+  static inline thread_local bool open_ = false;
+  static inline thread_local CallBatch* current_ = nullptr;
+  bool previous_open_;
+  CallBatch* previous_;
+  std::shared_ptr<StateToken> token_;  // the state whose handler this batch keeps
+  int slot_ = 0;
 };
 
 // The low-level call keeps its place on the stack relative to the top: between BeginPCall
@@ -98,15 +137,30 @@ class LuaFunction : public LuaRef {
   // Opens a call: throws LuaException when the handle is dead (released, or its state closed).
   LUART_HOT void BeginPCall() {
     Core* c = core_.get();
-    lua_State* L = c && c->ref >= 0 ? c->token->L.load(std::memory_order_relaxed) : nullptr;
+    StateToken* t = c ? c->token.get() : nullptr;
+    lua_State* L = c && c->ref >= 0 ? t->L.load(std::memory_order_relaxed) : nullptr;
     if (!L) ThrowDead();
-    if (c->token->HasPendingReleases()) c->token->DrainReleases();
+    if (t->HasPendingReleases()) t->DrainReleases();
     if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
     if (c->call.phase) c->enclosing.push_back(c->call);
     c->ended_by_failure = false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, c->token->traceback_ref);
+    // The traceback handler: the one a CallBatch keeps at the top of the stack when this
+    // call is made at the host's top level right above it, else one pushed for this call
+    // (base 0: addressed from the top).
+    int base = 0;
+    bool own = true;
+    if (t->depth == 0) {
+      if (t->kept_handler && lua_gettop(L) == t->kept_handler) {
+        base = t->kept_handler;
+        own = false;
+      } else if (CallBatch::open_ && !t->kept_handler) {
+        base = KeepHandler(L, c->token);
+        own = base == 0;
+      }
+    }
+    if (own) lua_rawgeti(L, LUA_REGISTRYINDEX, t->traceback_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
-    c->call = {1, 0, 0};
+    c->call = {1, 0, 0, base, own};
   }
   template <class T>
   LUART_HOT void Push(const T& value);
@@ -117,8 +171,8 @@ class LuaFunction : public LuaRef {
     lua_State* L = CallState(1);
     Core* c = core_.get();
     StateToken& token = *c->token;
-    int nargs = c->call.nargs;
-    int handler = nresults >= 0 ? -(nargs + 2) : lua_gettop(L) - nargs - 1;
+    const int nargs = c->call.nargs;
+    const int handler = c->call.base ? c->call.base : nresults >= 0 ? -(nargs + 2) : lua_gettop(L) - nargs - 1;
     ++token.depth;
     int status = lua_pcall(L, nargs, nresults, handler);
     --token.depth;
@@ -143,12 +197,19 @@ class LuaFunction : public LuaRef {
     }
     if (c->call.phase == 0) return;
     if (lua_State* L = c->token->L.load(std::memory_order_relaxed)) {
-      int drop = c->call.phase == 2 ? c->call.nresults + 1 : c->call.nargs + 2;
-      lua_settop(L, -drop - 1);
+      int drop = (c->call.phase == 2 ? c->call.nresults : c->call.nargs + 1) + c->call.own_handler;
+      if (drop) lua_settop(L, -drop - 1);
     }
     PopCall();
   }
 
+  // Calls with the arguments and keeps no result: the cheapest call, for callbacks fired
+  // often (timers). Unlike Call and Invoke it runs on this handle itself, so the caller
+  // keeps the handle alive until it returns. A Lua error is thrown as LuaException, a dead
+  // handle throws as BeginPCall does. It opens no call of the low-level sequence, so it may
+  // be made anywhere, also between BeginPCall and EndPCall of the same handle.
+  template <class... A>
+  LUART_HOT void InvokeHeld(const A&... args);
   // Calls with the arguments and returns every result.
   template <class... A>
   std::vector<LuaValue> Call(const A&... args);
@@ -177,6 +238,17 @@ class LuaFunction : public LuaRef {
       c->enclosing.pop_back();
     }
   }
+  // Pushes the traceback handler for the open CallBatch to keep (the host's top level, no
+  // handler kept yet for this state) and returns its absolute index; 0, pushing nothing,
+  // when the batch keeps one for another state already.
+  static int KeepHandler(lua_State* L, const std::shared_ptr<StateToken>& token);
+  // The traceback handler of an InvokeHeld call that finds none kept right below it: kept
+  // by an open CallBatch, or pushed for the call (`*own`). Makes room on the stack first.
+  // Returns its absolute index.
+  static int HeldCallHandler(lua_State* L, const std::shared_ptr<StateToken>& token, bool* own);
+  // The end of an InvokeHeld call that failed (throws LuaException) or during which the
+  // state was closed.
+  static void HeldCallEnded(lua_State* L, StateToken& token, int status, bool own);
   // The failure paths, out of line.
   [[noreturn]] void ThrowDead() const;
   [[noreturn]] static void ThrowStackOverflow();

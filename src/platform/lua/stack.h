@@ -569,6 +569,39 @@ LUART_HOT T LuaFunction::Result(int i) const {
   return Check<T>(L, -1);
 }
 
+namespace detail {
+// The number of Lua values PushValue pushes for a T.
+template <class T>
+constexpr int PushedCount() {
+  if constexpr (requires { Stack<std::decay_t<T>>::kResults; }) return Stack<std::decay_t<T>>::kResults;
+  else return 1;
+}
+}  // namespace detail
+
+template <class... A>
+LUART_HOT void LuaFunction::InvokeHeld(const A&... args) {
+  constexpr int nargs = (0 + ... + detail::PushedCount<A>());
+  // The room made for a call (LUA_MINSTACK) holds the handler, the function and these.
+  static_assert(nargs <= LUA_MINSTACK - 2, "too many arguments for one call");
+  Core* c = core_.get();
+  StateToken* t = c ? c->token.get() : nullptr;
+  lua_State* L = c && c->ref >= 0 ? t->L.load(std::memory_order_relaxed) : nullptr;
+  if (!L) ThrowDead();
+  if (t->HasPendingReleases()) t->DrainReleases();
+  // Right above the handler a CallBatch keeps, the room its first call made is still there
+  // (LuaJIT shrinks a stack only to half its size when under a quarter of it is in use).
+  int handler = t->kept_handler;
+  bool own = false;
+  if (t->depth != 0 || !handler || lua_gettop(L) != handler) handler = HeldCallHandler(L, c->token, &own);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
+  (detail::PushValue(L, args), ...);
+  ++t->depth;
+  const int status = lua_pcall(L, nargs, 0, handler);
+  --t->depth;
+  if (status != 0 || !t->IsOpen()) return HeldCallEnded(L, *t, status, own);
+  if (own) lua_pop(L, 1);
+}
+
 // Call and Invoke work on a copy of the handle, so the function may drop the caller's handle
 // (for example by removing the record that holds it) without harm.
 template <class... A>

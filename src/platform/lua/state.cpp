@@ -312,7 +312,14 @@ int LuaState::Call(lua_CFunction fn) {
   return lua_gettop(L) - top;
 }
 
-void LuaState::LuaSetTop(int top) { lua_settop(Require(*this), top); }
+void LuaState::LuaSetTop(int top) {
+  lua_State* L = Require(*this);
+  // Cutting below the handler a CallBatch keeps takes it away: the batch's later calls push
+  // their own.
+  const int kept = token_->kept_handler;
+  if (kept && token_->depth == 0 && (top >= 0 ? top : lua_gettop(L) + top + 1) < kept) token_->kept_handler = 0;
+  lua_settop(L, top);
+}
 
 int LuaState::LuaGetTop() const { return lua_gettop(Require(*this)); }
 

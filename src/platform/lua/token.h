@@ -36,6 +36,10 @@ struct StateToken {
   int depth = 0;
   // Registry reference of the traceback handler of protected calls.
   int traceback_ref = -1;
+  // Absolute stack index, in the main thread's top-level frame, of a traceback handler that
+  // an open CallBatch keeps there for the calls it groups; 0 when none is kept. Valid only
+  // while no call into Lua runs (depth 0) and the handler is the top of the stack.
+  int kept_handler = 0;
   // Set when the state was disposed while a call was running: the real close, done when the
   // outermost call returns (RunDeferredClose).
   std::function<void()> close_when_idle;

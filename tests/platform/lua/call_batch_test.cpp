@@ -1,0 +1,192 @@
+// CallBatch: calls made at the host's top level inside a batch share one traceback handler;
+// what they return, raise and leave on the stack is what they would without the batch.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/lua/luart.h"
+
+namespace {
+
+using luart::CallBatch;
+using luart::LuaException;
+using luart::LuaFunction;
+using luart::LuaState;
+
+struct Failure {
+  std::string message, traceback;
+};
+
+template <class F>
+std::optional<Failure> FailureOf(F&& call) {
+  try {
+    call();
+  } catch (const LuaException& e) {
+    return Failure{e.message(), e.traceback()};
+  }
+  return std::nullopt;
+}
+
+constexpr const char kScript[] = R"(
+  n = 0
+  function add(x) n = n + x end
+  function fail(x) local function inner() error('bad ' .. tostring(x)) end inner() end
+  return add, fail
+)";
+
+TEST(CallBatch, CallsInsideReturnAndFailExactlyAsOutside) {
+  LuaState state;
+  auto fns = state.DoString(kScript, "=script");
+  LuaFunction add = fns[0].AsFunction(), fail = fns[1].AsFunction();
+
+  // Each way of calling, once outside any batch and once inside one.
+  const auto ways = {
+      +[](LuaFunction& f) { f.InvokeHeld(7); },
+      +[](LuaFunction& f) { f.Invoke(7); },
+      +[](LuaFunction& f) { f.Call(7); },
+      +[](LuaFunction& f) {
+        f.BeginPCall();
+        f.Push(7);
+        f.PCall();
+        f.EndPCall();
+      },
+  };
+  for (auto way : ways) {
+    std::optional<Failure> outside = FailureOf([&] { way(fail); });
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->message, "script:4: bad 7");
+    EXPECT_NE(outside->traceback.find("in function 'inner'"), std::string::npos) << outside->traceback;
+    {
+      CallBatch batch;
+      for (int round = 0; round < 3; ++round) {
+        way(add);
+        std::optional<Failure> inside = FailureOf([&] { way(fail); });
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(inside->message, outside->message);
+        EXPECT_EQ(inside->traceback, outside->traceback);
+      }
+    }
+    EXPECT_EQ(state.LuaGetTop(), 0);
+  }
+  EXPECT_EQ(state.DoString("return n")[0].AsNumber(), 7.0 * 3 * 4);
+}
+
+// A host function that calls into Lua again from inside a batched call.
+LuaFunction* g_inner = nullptr;
+int CallInner(lua_State* L) {
+  std::string caught;
+  try {
+    g_inner->InvokeHeld(lua_tointeger(L, 1));
+  } catch (const LuaException& e) {
+    caught = e.message() + (e.traceback().find("stack traceback") != std::string::npos ? " (traceback)" : "");
+  }
+  lua_pushstring(L, caught.c_str());
+  return 1;
+}
+
+TEST(CallBatch, NestedCallsFromInsideLuaAndCoroutinesKeepTheirOwnHandler) {
+  LuaState state;
+  lua_register(state.L(), "CallInner", &CallInner);
+  auto fns = state.DoString(R"(
+    local inner = function(x) if x > 0 then error('inner ' .. x) end end
+    local outer = function(x)
+      seen = CallInner(x)
+      local co = coroutine.create(function() seen_in_coroutine = CallInner(x + 1) end)
+      assert(coroutine.resume(co))
+      if x > 1 then error('outer ' .. x) end
+    end
+    return inner, outer
+  )", "=nest");
+  LuaFunction inner = fns[0].AsFunction(), outer = fns[1].AsFunction();
+  g_inner = &inner;
+  {
+    CallBatch batch;
+    outer.InvokeHeld(1);
+    EXPECT_EQ(*state.DoString("return seen")[0].AsString(), "nest:2: inner 1 (traceback)");
+    EXPECT_EQ(*state.DoString("return seen_in_coroutine")[0].AsString(), "nest:2: inner 2 (traceback)");
+    std::optional<Failure> f = FailureOf([&] { outer.InvokeHeld(2); });
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->message, "nest:7: outer 2");
+    EXPECT_NE(f->traceback.find("stack traceback"), std::string::npos);
+  }
+  EXPECT_EQ(state.LuaGetTop(), 0);
+}
+
+TEST(CallBatch, TheHostChangingTheStackBetweenCallsIsHonoured) {
+  LuaState state;
+  auto fns = state.DoString(kScript, "=script");
+  LuaFunction add = fns[0].AsFunction(), fail = fns[1].AsFunction();
+  {
+    // Cut below the kept handler: the later calls push their own.
+    CallBatch batch;
+    add.InvokeHeld(1);
+    state.LuaSetTop(0);
+    std::optional<Failure> f = FailureOf([&] { fail.InvokeHeld(1); });
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->message, "script:4: bad 1");
+    EXPECT_NE(f->traceback.find("stack traceback"), std::string::npos);
+    add.InvokeHeld(1);
+  }
+  EXPECT_EQ(state.LuaGetTop(), 0);
+  {
+    // A value pushed above the kept handler and left there stays; the handler goes.
+    CallBatch batch;
+    add.InvokeHeld(1);
+    lua_pushstring(state.L(), "mine");
+    add.InvokeHeld(1);
+    EXPECT_TRUE(FailureOf([&] { fail.InvokeHeld(2); }));
+  }
+  ASSERT_EQ(state.LuaGetTop(), 1);
+  EXPECT_STREQ(lua_tostring(state.L(), 1), "mine");
+  state.LuaSetTop(0);
+  EXPECT_EQ(state.DoString("return n")[0].AsNumber(), 4.0);
+}
+
+LuaState* g_state = nullptr;
+int CloseState(lua_State*) {
+  g_state->Dispose();
+  return 0;
+}
+
+TEST(CallBatch, AStateClosedDuringABatchedCallEndsTheBatchQuietly) {
+  LuaFunction close, add;
+  {
+    LuaState state;
+    g_state = &state;
+    lua_register(state.L(), "CloseState", &CloseState);
+    add = state.DoString(kScript)[0].AsFunction();
+    close = state.DoString("return function() CloseState() end")[0].AsFunction();
+    CallBatch batch;
+    add.InvokeHeld(1);
+    close.InvokeHeld();
+    EXPECT_FALSE(add.IsAlive());
+    EXPECT_THROW(add.InvokeHeld(1), LuaException);
+  }
+  EXPECT_FALSE(close.IsAlive());
+}
+
+TEST(CallBatch, BatchesNestAndOnlyOneStateKeepsAHandler) {
+  LuaState a, b;
+  LuaFunction add_a = a.DoString(kScript)[0].AsFunction();
+  LuaFunction add_b = b.DoString(kScript)[0].AsFunction();
+  {
+    CallBatch outer;
+    add_a.InvokeHeld(1);
+    {
+      CallBatch inner;
+      add_a.InvokeHeld(1);
+      add_b.InvokeHeld(1);
+      EXPECT_EQ(b.LuaGetTop(), 1);  // the inner batch keeps b's
+    }
+    EXPECT_EQ(b.LuaGetTop(), 0);
+    add_b.InvokeHeld(1);  // the outer one keeps a's: b's calls push their own
+    EXPECT_EQ(b.LuaGetTop(), 0);
+    EXPECT_EQ(a.LuaGetTop(), 1);
+  }
+  EXPECT_EQ(a.LuaGetTop(), 0);
+  EXPECT_EQ(a.DoString("return n")[0].AsNumber(), 2.0);
+  EXPECT_EQ(b.DoString("return n")[0].AsNumber(), 2.0);
+}
+
+}  // namespace
