@@ -14,6 +14,7 @@
 // Main thread only, like every engine object.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,17 +68,21 @@ class TextAsset final : public Asset {
 class Texture2D final : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::Texture;
-  Texture2D(std::string name, Image image) : Asset(kKind, std::move(name)), image_(std::move(image)) {}
+  Texture2D(std::string name, Image image)
+      : Asset(kKind, std::move(name)), image_(std::make_shared<const Image>(std::move(image))) {}
   std::string TypeName() const override { return "Texture2D"; }
 
-  int width() const { return image_.width; }
-  int height() const { return image_.height; }
-  const Image& image() const { return image_; }
+  int width() const { return image_->width; }
+  int height() const { return image_->height; }
+  const Image& image() const { return *image_; }
   // width * height * 4 bytes, rows top to bottom.
-  const std::vector<uint8_t>& pixels() const { return image_.rgba; }
+  const std::vector<uint8_t>& pixels() const { return image_->rgba; }
+  // The pixels, shared: a texture never changes them, so a holder sees them as they are even
+  // after the texture is gone (the renderer keeps a frame's pictures this way).
+  const std::shared_ptr<const Image>& shared_image() const { return image_; }
 
  private:
-  Image image_;
+  std::shared_ptr<const Image> image_;
 };
 
 // A rectangle in texture pixels. As the engine's sprite rectangles, y counts from the

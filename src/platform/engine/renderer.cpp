@@ -41,11 +41,11 @@ bool PixelSpan(double lo, double hi, int size, int* first, int* end) {
 }
 
 // Draws an axis-aligned textured rectangle. Screen coordinates from the lower left in pixels;
-// uv across `texture` with (0, 0) its lower left; nullptr texture is plain white. Nearest
+// uv across the texture's pixels with (0, 0) its lower left; nullptr is plain white. Nearest
 // sampling, tinted, alpha blended. A rectangle given right to left (or top to bottom) shows the
 // texture mirrored.
 void DrawRect(Image& dst, double x0, double y0, double x1, double y1, float u0, float v0, float u1, float v1,
-              const Texture2D* texture, Color tint) {
+              const Image* texture, Color tint) {
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(u0) ||
       !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1))
     return;
@@ -62,10 +62,10 @@ void DrawRect(Image& dst, double x0, double y0, double x1, double y1, float u0, 
   int px0, px1, py0, py1;
   if (!PixelSpan(x0, x1, dst.width, &px0, &px1) || !PixelSpan(y0, y1, dst.height, &py0, &py1)) return;
 
-  const bool textured = texture && texture->width() > 0 && texture->height() > 0 &&
-                        texture->pixels().size() == size_t(texture->width()) * size_t(texture->height()) * 4;
-  const int tw = textured ? texture->width() : 1;
-  const int th = textured ? texture->height() : 1;
+  const bool textured = texture && texture->width > 0 && texture->height > 0 &&
+                        texture->rgba.size() == size_t(texture->width) * size_t(texture->height) * 4;
+  const int tw = textured ? texture->width : 1;
+  const int th = textured ? texture->height : 1;
   // Texel column of each pixel column and texel row (counted from the top) of each pixel row.
   std::vector<int> texel_x(size_t(px1 - px0));
   for (int px = px0; px < px1; ++px) {
@@ -73,7 +73,7 @@ void DrawRect(Image& dst, double x0, double y0, double x1, double y1, float u0, 
     texel_x[size_t(px - px0)] = static_cast<int>(std::clamp(std::floor(u * tw), 0.0, double(tw - 1)));
   }
   static const uint8_t kWhite[4] = {255, 255, 255, 255};
-  const uint8_t* texels = textured ? texture->pixels().data() : kWhite;
+  const uint8_t* texels = textured ? texture->rgba.data() : kWhite;
   const bool plain = tr == 255 && tg == 255 && tb == 255 && ta == 255;
 
   // The tinted texels of the texture row in use; rows of the screen that sample the same
@@ -122,7 +122,7 @@ void CollectActive(GameObject* object, std::vector<GameObject*>& out) {
   for (Transform* child : object->transform()->children()) CollectActive(child->gameObject(), out);
 }
 
-void DrawSprite(Image& dst, const SpriteRenderer& renderer, const RenderSettings& settings) {
+void AddSprite(DrawList& list, const SpriteRenderer& renderer, const RenderSettings& settings) {
   const Sprite* sprite = renderer.sprite();
   const Texture2D* texture = sprite ? sprite->texture() : nullptr;
   if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
@@ -136,15 +136,15 @@ void DrawSprite(Image& dst, const SpriteRenderer& renderer, const RenderSettings
   double wx1 = position.x + (rect.width - pivot.x) / ppu * scale.x;
   double wy0 = position.y + (-pivot.y) / ppu * scale.y;
   double wy1 = position.y + (rect.height - pivot.y) / ppu * scale.y;
-  double pixels_per_unit = dst.height / (2.0 * settings.orthographicSize);
-  auto sx = [&](double wx) { return dst.width / 2.0 + (wx - settings.viewCenter.x) * pixels_per_unit; };
-  auto sy = [&](double wy) { return dst.height / 2.0 + (wy - settings.viewCenter.y) * pixels_per_unit; };
+  double pixels_per_unit = list.height / (2.0 * settings.orthographicSize);
+  auto sx = [&](double wx) { return list.width / 2.0 + (wx - settings.viewCenter.x) * pixels_per_unit; };
+  auto sy = [&](double wy) { return list.height / 2.0 + (wy - settings.viewCenter.y) * pixels_per_unit; };
   float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
-  DrawRect(dst, sx(wx0), sy(wy0), sx(wx1), sy(wy1), rect.x / tw, rect.y / th, (rect.x + rect.width) / tw,
-           (rect.y + rect.height) / th, texture, renderer.color());
+  list.quads.push_back({sx(wx0), sy(wy0), sx(wx1), sy(wy1), rect.x / tw, rect.y / th, (rect.x + rect.width) / tw,
+                        (rect.y + rect.height) / th, texture->shared_image(), renderer.color()});
 }
 
-void DrawGraphic(Image& dst, ui::Graphic& graphic) {
+void AddGraphic(DrawList& list, ui::Graphic& graphic) {
   RectTransform* rt = graphic.rectTransform();
   if (!rt) return;
   ui::Rect area = ui::ScreenRect(*rt);
@@ -155,7 +155,8 @@ void DrawGraphic(Image& dst, ui::Graphic& graphic) {
   if (mesh.size() < 4) return;
   double origin_x = area.x + rt->pivot().x * area.width;
   double origin_y = area.y + rt->pivot().y * area.height;
-  const Texture2D* texture = graphic.mainTexture();
+  const Texture2D* main_texture = graphic.mainTexture();
+  std::shared_ptr<const Image> texture = main_texture ? main_texture->shared_image() : nullptr;
   // Texts have no font rasteriser behind them: each glyph quad is drawn as a box a little
   // smaller than its cell, so that neighbouring letters stay apart.
   const bool glyph_boxes = dynamic_cast<ui::Text*>(&graphic) != nullptr;
@@ -176,8 +177,9 @@ void DrawGraphic(Image& dst, ui::Graphic& graphic) {
       float w = x1 - x0, h = y1 - y0;
       x0 += w * 0.12f, x1 -= w * 0.12f, y0 += h * 0.1f, y1 -= h * 0.2f;
     }
-    DrawRect(dst, origin_x + x0, origin_y + y0, origin_x + x1, origin_y + y1, lower_left->uv0.x, lower_left->uv0.y,
-             upper_right->uv0.x, upper_right->uv0.y, texture, lower_left->color.ToColor());
+    list.quads.push_back({origin_x + x0, origin_y + y0, origin_x + x1, origin_y + y1, lower_left->uv0.x,
+                          lower_left->uv0.y, upper_right->uv0.x, upper_right->uv0.y, texture,
+                          lower_left->color.ToColor()});
   }
 }
 
@@ -189,29 +191,47 @@ std::vector<Handle<ScreenRenderer>>& EnabledRenderers() {
 
 }  // namespace
 
-void RenderScene(const Engine& engine, Image& target, const RenderSettings& settings) {
-  const int width = Screen::width(), height = Screen::height();
-  if (target.width != width || target.height != height || !target.valid()) target = Image::Blank(width, height);
-  const uint8_t clear[4] = {ToByte(settings.clearColor.r), ToByte(settings.clearColor.g),
-                            ToByte(settings.clearColor.b), ToByte(settings.clearColor.a)};
+bool DrawQuad::operator==(const DrawQuad& o) const {
+  return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && u0 == o.u0 && v0 == o.v0 && u1 == o.u1 &&
+         v1 == o.v1 && texture == o.texture && tint.r == o.tint.r && tint.g == o.tint.g && tint.b == o.tint.b &&
+         tint.a == o.tint.a;
+}
+
+DrawList CollectScene(const Engine& engine, const RenderSettings& settings) {
+  DrawList list;
+  list.width = Screen::width();
+  list.height = Screen::height();
+  list.clear = {ToByte(settings.clearColor.r), ToByte(settings.clearColor.g), ToByte(settings.clearColor.b),
+                ToByte(settings.clearColor.a)};
+  std::vector<GameObject*> objects;
+  for (GameObject* root : engine.RootObjects()) CollectActive(root, objects);
+  for (GameObject* object : objects) {
+    auto* sprite = object->GetComponent<SpriteRenderer>();
+    if (sprite && sprite->enabled()) AddSprite(list, *sprite, settings);
+  }
+  for (GameObject* object : objects) {
+    auto* graphic = object->GetComponent<ui::Graphic>();
+    if (graphic && graphic->enabled()) AddGraphic(list, *graphic);
+  }
+  return list;
+}
+
+void DrawScene(const DrawList& list, Image& target) {
+  if (target.width != list.width || target.height != list.height || !target.valid())
+    target = Image::Blank(list.width, list.height);
   // Clear: the first pixel, then doubling copies.
-  std::memcpy(target.rgba.data(), clear, 4);
+  std::memcpy(target.rgba.data(), list.clear.data(), 4);
   for (size_t done = 4; done < target.rgba.size();) {
     size_t n = std::min(done, target.rgba.size() - done);
     std::memcpy(target.rgba.data() + done, target.rgba.data(), n);
     done += n;
   }
+  for (const DrawQuad& q : list.quads)
+    DrawRect(target, q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.texture.get(), q.tint);
+}
 
-  std::vector<GameObject*> objects;
-  for (GameObject* root : engine.RootObjects()) CollectActive(root, objects);
-  for (GameObject* object : objects) {
-    auto* sprite = object->GetComponent<SpriteRenderer>();
-    if (sprite && sprite->enabled()) DrawSprite(target, *sprite, settings);
-  }
-  for (GameObject* object : objects) {
-    auto* graphic = object->GetComponent<ui::Graphic>();
-    if (graphic && graphic->enabled()) DrawGraphic(target, *graphic);
-  }
+void RenderScene(const Engine& engine, Image& target, const RenderSettings& settings) {
+  DrawScene(CollectScene(engine, settings), target);
 }
 
 // ---- SpriteRenderer ----
@@ -271,22 +291,46 @@ void ScreenRenderer::OnDisable() {
 Task ScreenRenderer::DrawEachFrame(ScreenRenderer* self) {
   while (true) {
     co_await EndOfFrame{};
-    if (self->isActiveAndEnabled()) self->EnsureDrawn();
+    if (!self->isActiveAndEnabled()) continue;
+    self->EnsurePicture();
+    if (Screen::windowShown()) self->Draw();
   }
 }
 
-void ScreenRenderer::Render() {
+void ScreenRenderer::TakePicture() {
   Engine* e = engine();
   if (!e) return;
-  RenderScene(*e, frame_, settings);
+  picture_ = std::make_shared<const DrawList>(CollectScene(*e, settings));
   drawn_frame_ = e->time().frame_count;
 }
 
-const Image& ScreenRenderer::EnsureDrawn() {
+void ScreenRenderer::EnsurePicture() {
   Engine* e = engine();
-  bool current = e && drawn_frame_ == e->time().frame_count && frame_.width == Screen::width() &&
-                 frame_.height == Screen::height() && frame_.valid();
-  if (!current) Render();
+  const bool current = e && picture_ && drawn_frame_ == e->time().frame_count && picture_->width == Screen::width() &&
+                       picture_->height == Screen::height();
+  if (!current) TakePicture();
+}
+
+void ScreenRenderer::Draw() const {
+  if (!picture_ || picture_ == drawn_ || (drawn_ && *drawn_ == *picture_)) return;
+  DrawScene(*picture_, frame_);
+  drawn_ = picture_;
+  ++draw_count_;
+}
+
+void ScreenRenderer::Render() {
+  TakePicture();
+  Draw();
+}
+
+const Image& ScreenRenderer::EnsureDrawn() {
+  EnsurePicture();
+  Draw();
+  return frame_;
+}
+
+const Image& ScreenRenderer::frame() const {
+  Draw();
   return frame_;
 }
 

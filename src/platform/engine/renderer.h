@@ -19,15 +19,22 @@
 // to bottom as every Image (image_codec.h).
 //
 // When a frame is drawn: a ScreenRenderer component (put one on any object of the first
-// scene, or add it in the runner) runs a task that waits for the end of each frame and draws
-// then. The engine calls LateUpdate before the end-of-frame waits, so the frame shows the
-// state after LateUpdate. The task keeps its place among the engine's tasks, so tasks that
-// wait for the end of the frame and were started after it see this frame drawn; for those
-// started before it, ScreenCapture draws the frame itself when the renderer has not drawn it
-// yet in the current frame, so a capture taken after `co_await EndOfFrame{}` always sees the
-// finished frame, and two captures of the same frame see the same picture.
+// scene, or add it in the runner) runs a task that waits for the end of each frame and takes
+// the frame's picture then: what the frame shows (the quads to draw, each holding its
+// texture's pixels), not its pixels. The engine calls LateUpdate before the end-of-frame
+// waits, so the frame shows the state after LateUpdate. The task keeps its place among the
+// engine's tasks, so tasks that wait for the end of the frame and were started after it see
+// this frame's picture; for those started before it, ScreenCapture takes the picture itself
+// when the renderer has not taken it yet in the current frame, so a capture taken after
+// `co_await EndOfFrame{}` always sees the finished frame, and two captures of the same frame
+// see the same picture.
+// The pixels are drawn from the picture only when something asks for them (a capture,
+// EnsureDrawn, frame()), or at the end of the frame when a window shows the screen
+// (Screen::windowShown), and then only when the picture differs from the one drawn last: a
+// headless frame draws nothing.
 //
 // Main thread only.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +86,25 @@ struct RenderSettings {
 // Screen::width() x Screen::height().
 void RenderScene(const Engine& engine, Image& target, const RenderSettings& settings = {});
 
+// What a frame shows: the clear colour and the textured rectangles in drawing order
+// (DrawRect's arguments), in screen pixels from the lower left.
+struct DrawQuad {
+  double x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+  std::shared_ptr<const Image> texture;  // null: plain white
+  Color tint;
+  bool operator==(const DrawQuad& other) const;  // exact, texture by identity
+};
+struct DrawList {
+  int width = 0, height = 0;
+  std::array<uint8_t, 4> clear{};
+  std::vector<DrawQuad> quads;
+  bool operator==(const DrawList& other) const = default;
+};
+// The scene of `engine` as RenderScene draws it, at the current screen size; and the drawing.
+DrawList CollectScene(const Engine& engine, const RenderSettings& settings = {});
+void DrawScene(const DrawList& list, Image& target);
+
 // Draws the scene at the end of every frame into its frame buffer (see the header comment).
 // Disabled, it keeps its last frame and draws no more until enabled again.
 class ScreenRenderer : public Component {
@@ -93,15 +119,17 @@ class ScreenRenderer : public Component {
   // enabled on an active object; nullptr when there is none.
   static ScreenRenderer* Current();
 
-  // Draws the frame now.
+  // Takes the frame's picture now and draws it.
   void Render();
-  // Draws the frame unless it was already drawn in the current frame (or, between frames, in
-  // the last one) at the current screen size; returns it.
+  // Takes the picture unless it was already taken in the current frame (or, between frames,
+  // in the last one) at the current screen size; returns it drawn.
   const Image& EnsureDrawn();
-  // The last frame drawn (empty before the first).
-  const Image& frame() const { return frame_; }
-  // The engine frame (frameCount) in which the frame buffer was last drawn; -1 before that.
+  // The last picture taken, drawn (empty before the first).
+  const Image& frame() const;
+  // The engine frame (frameCount) whose picture the frame buffer shows; -1 before the first.
   int64_t drawnFrame() const { return drawn_frame_; }
+  // How many times the frame buffer was drawn.
+  int64_t drawCount() const { return draw_count_; }
 
  protected:
   void OnEnable() override;
@@ -109,8 +137,15 @@ class ScreenRenderer : public Component {
 
  private:
   static Task DrawEachFrame(ScreenRenderer* self);
+  void TakePicture();
+  void EnsurePicture();
+  // Draws the picture into the frame buffer unless it shows that picture already.
+  void Draw() const;
 
-  Image frame_;
+  std::shared_ptr<const DrawList> picture_;        // the last picture taken
+  mutable std::shared_ptr<const DrawList> drawn_;  // the picture frame_ shows
+  mutable Image frame_;
+  mutable int64_t draw_count_ = 0;
   int64_t drawn_frame_ = -1;
   TaskHandle task_;
 };

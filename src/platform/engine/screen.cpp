@@ -16,6 +16,7 @@ namespace {
 std::atomic<uint64_t> g_size{(uint64_t{Screen::kDefaultWidth} << 32) | uint64_t{Screen::kDefaultHeight}};
 std::atomic<float> g_dpi{Screen::kDefaultDpi};
 std::atomic<int> g_sleep_timeout{SleepTimeout::SystemSetting};
+std::atomic<bool> g_window_shown{false};
 
 }  // namespace
 
@@ -53,7 +54,12 @@ void Screen::set_sleepTimeout(int timeout) {
   g_sleep_timeout.store(timeout);
 }
 
+bool Screen::windowShown() { return g_window_shown.load(); }
+
+void Screen::set_windowShown(bool shown) { g_window_shown.store(shown); }
+
 void Screen::ResetToDefaults() {
+  g_window_shown.store(false);
   SetResolution(kDefaultWidth, kDefaultHeight);
   g_dpi.store(kDefaultDpi);
   g_sleep_timeout.store(SleepTimeout::SystemSetting);

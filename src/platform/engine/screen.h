@@ -39,7 +39,12 @@ class Screen {
   static int sleepTimeout();
   static void set_sleepTimeout(int timeout);
 
-  // Back to 1080 x 1920, kDefaultDpi and SleepTimeout::SystemSetting (tests).
+  // Whether a window shows the screen's pixels. The headless runner has none: the renderer
+  // then draws only when someone reads the pixels (renderer.h). False by default.
+  static bool windowShown();
+  static void set_windowShown(bool shown);
+
+  // Back to 1080 x 1920, kDefaultDpi, SleepTimeout::SystemSetting and no window (tests).
   static void ResetToDefaults();
 };
 

@@ -246,3 +246,54 @@ TEST_F(RendererTest, WithoutARendererTheCaptureDrawsTheSceneItself) {
 
 }  // namespace
 }  // namespace engine
+
+// ---- drawing only when the pixels are wanted
+
+namespace engine {
+namespace {
+
+TEST_F(RendererTest, HeadlessFramesDrawNothingUntilThePixelsAreRead) {
+  ui::Image* image = AddImage("Box", 0, 0, 4, 4, Solid(kRed));
+  for (int i = 0; i < 3; ++i) engine.Step(0.016f);
+  EXPECT_EQ(renderer->drawCount(), 0);
+  EXPECT_EQ(renderer->drawnFrame(), engine.time().frame_count);
+
+  ExpectFrame(ScreenCapture::ReadScreenImage(), [](int x, int y) { return x < 4 && y < 4; }, kRed, kBlack);
+  EXPECT_EQ(renderer->drawCount(), 1);
+  // The same picture again, in this frame or a later one that changed nothing, is not drawn again.
+  ScreenCapture::ReadScreenImage();
+  engine.Step(0.016f);
+  ExpectFrame(ScreenCapture::ReadScreenImage(), [](int x, int y) { return x < 4 && y < 4; }, kRed, kBlack);
+  EXPECT_EQ(renderer->drawCount(), 1);
+
+  image->AdoptSprite(Solid(kBlue));
+  engine.Step(0.016f);
+  EXPECT_EQ(renderer->drawCount(), 1);
+  ExpectFrame(renderer->frame(), [](int x, int y) { return x < 4 && y < 4; }, kBlue, kBlack);
+  EXPECT_EQ(renderer->drawCount(), 2);
+}
+
+TEST_F(RendererTest, AShownWindowIsDrawnAtTheEndOfEachFrameThatChangedIt) {
+  Screen::set_windowShown(true);
+  ui::Image* image = AddImage("Box", 0, 0, 2, 2, Solid(kRed));
+  engine.Step(0.016f);
+  EXPECT_EQ(renderer->drawCount(), 1);
+  engine.Step(0.016f);
+  engine.Step(0.016f);
+  EXPECT_EQ(renderer->drawCount(), 1);
+  image->rectTransform()->set_sizeDelta({3, 3});
+  engine.Step(0.016f);
+  EXPECT_EQ(renderer->drawCount(), 2);
+  ExpectFrame(ScreenCapture::ReadScreenImage(), [](int x, int y) { return x < 3 && y < 3; }, kRed, kBlack);
+  EXPECT_EQ(renderer->drawCount(), 2);
+}
+
+TEST_F(RendererTest, AFramesPictureKeepsItsTexturesWhenTheyGoBeforeItIsDrawn) {
+  ui::Image* image = AddImage("Box", 0, 0, 8, 8, Solid(kGreen));
+  engine.Step(0.016f);
+  DestroyImmediate(image->gameObject());  // its sprite and texture go with it
+  ExpectFrame(ScreenCapture::ReadScreenImage(), [](int, int) { return true; }, kGreen, kBlack);
+}
+
+}  // namespace
+}  // namespace engine
