@@ -184,7 +184,7 @@ namespace tools = AppFramework::tools;
 
 // A package of the script "Main" (which quits) and `count` data files.
 std::string BuildGamePackage(const std::string& name, int count) {
-  tools::PackageSpec pkg;
+  tools::PackageInput pkg;
   pkg.config = {{"main_version", 1}};
   const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
   pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});

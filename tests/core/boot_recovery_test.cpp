@@ -16,7 +16,7 @@ using engine::RuntimePlatform;
 class BootRecovery : public BootOnPlatform {
  protected:
   // The game files a package lands in the data folder, without md5 names.
-  static std::map<std::string, std::string> FilesOf(const PackageSpec& pkg) {
+  static std::map<std::string, std::string> FilesOf(const PackageInput& pkg) {
     std::map<std::string, std::string> files;
     for (const GameFile& file : pkg.files) files[file.path] = Text(file.bytes);
     return files;
@@ -24,7 +24,7 @@ class BootRecovery : public BootOnPlatform {
 };
 
 TEST_P(BootRecovery, NamesThatAnAddressReadsSpeciallyGetTheirOwnBytes) {
-  PackageSpec pkg = MakeSpec(1, 0);
+  PackageInput pkg = MakeInput(1, 0);
   for (const char* name : {"x%20y.txt", "x y.txt", "p%2Fq.txt", "p/q.txt", "a%23b.txt", "a#b.txt", "c?d.txt",
                            "%2e%2e/secret.txt", "e!f.txt", "g%.txt", "h%zz.txt", "caf\xc3\xa9.txt"}) {
     pkg.files.push_back({name, ToBytes(std::string("bytes of ") + name)});
@@ -38,8 +38,8 @@ TEST_P(BootRecovery, NamesThatAnAddressReadsSpeciallyGetTheirOwnBytes) {
 }
 
 TEST_P(BootRecovery, AnInterruptedUpdateIsRedoneWhateverPackageIsInstalledNext) {
-  PackageSpec v1 = MakeSpec(1, 80);
-  PackageSpec v2 = MakeSpec(2, 120);
+  PackageInput v1 = MakeInput(1, 80);
+  PackageInput v2 = MakeInput(2, 120);
   for (GameFile& file : v2.files)
     if (file.path != "lua/Main.lua.bytes") file.bytes = ToBytes("v2 " + Text(file.bytes));
   Install(v1);
@@ -71,7 +71,7 @@ TEST_P(BootRecovery, AnInterruptedUpdateIsRedoneWhateverPackageIsInstalledNext) 
 }
 
 TEST_P(BootRecovery, AVersionThatCannotBeStoredFailsTheStartUpNamingTheFile) {
-  Install(MakeSpec(1, 5));
+  Install(MakeInput(1, 5));
   LoadBoot();
   // The settings file cannot be replaced: a folder with content stands in its place.
   const fs::path settings_file = device().settings().folder() / engine::Settings::kFileName;
@@ -93,7 +93,7 @@ TEST_P(BootRecovery, AListedFileNamedLikeTheUnpacksOwnIsRefusedBeforeAnyCopy) {
   for (const std::string& reserved : {std::string("needunzipfile.txt"), std::string("files.txt"), map_name,
                                       std::string("data/save.json.tmp-0123456789ab")}) {
     SCOPED_TRACE(reserved);
-    PackageSpec pkg = MakeSpec(1, 5);
+    PackageInput pkg = MakeInput(1, 5);
     pkg.check_paths = false;
     if (reserved == map_name) {
       // Without md5 names such a file would be read as the name map itself; with them and
@@ -113,7 +113,7 @@ TEST_P(BootRecovery, AListedFileNamedLikeTheUnpacksOwnIsRefusedBeforeAnyCopy) {
     EXPECT_EQ(StoredVersion(), std::nullopt);
   }
   // The same names below a folder are ordinary game files.
-  PackageSpec pkg = MakeSpec(1, 2);
+  PackageInput pkg = MakeInput(1, 2);
   pkg.files.push_back({"data/needunzipfile.txt", ToBytes("a game file")});
   pkg.files.push_back({"data/files.txt", ToBytes("another")});
   Install(pkg);
@@ -125,22 +125,22 @@ TEST_P(BootRecovery, AListedFileNamedLikeTheUnpacksOwnIsRefusedBeforeAnyCopy) {
 }
 
 TEST_P(BootRecovery, APackageRefusedOnceStartsOnceMendedWithTheSameVersion) {
-  const PackageSpec good = MakeSpec(7, 10);
+  const PackageInput good = MakeInput(7, 10);
   struct Case {
     const char* name;
-    std::function<void(PackageSpec&)> spoil;
+    std::function<void(PackageInput&)> spoil;
   };
   const Case cases[] = {
-      {"broken file list", [](PackageSpec& p) { p.file_list_text = "lua/Main.lua.bytes has no bar\n"; }},
+      {"broken file list", [](PackageInput& p) { p.file_list_text = "lua/Main.lua.bytes has no bar\n"; }},
       {"hostile entry",
-       [](PackageSpec& p) {
+       [](PackageInput& p) {
          p.check_paths = false;
          p.files.push_back({"../outside.txt", ToBytes("x")});
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PackageSpec broken = good;
+    PackageInput broken = good;
     c.spoil(broken);
     Install(broken);
     Restart();
