@@ -15,6 +15,9 @@
 //   OnDisable     when it stops being enabled-and-active after OnEnable; also before
 //                 OnDestroy.
 //   OnDestroy     once, when it is destroyed, only if it woke (Awake ran).
+//   OnTransformParentChanged
+//                 after Transform::SetParent moved its object (or an ancestor) under another
+//                 parent, for every woken component of the moved subtree.
 //   OnApplicationPause / OnApplicationFocus / OnApplicationQuit
 //                 broadcast by Engine::Send... to every woken component whose object is
 //                 active in the hierarchy (its enabled flag does not matter).
@@ -114,6 +117,7 @@ class Component : public Object {
   virtual void OnApplicationPause(bool paused) {}
   virtual void OnApplicationFocus(bool focused) {}
   virtual void OnApplicationQuit() {}
+  virtual void OnTransformParentChanged() {}
 
  private:
   friend class GameObject;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -128,7 +129,10 @@ class GameObject final : public Object {
 namespace detail {
 template <class T>
 bool IsA(const Component& c) {
-  return dynamic_cast<const T*>(&c) != nullptr;
+  if constexpr (std::is_same_v<T, Component>)
+    return true;
+  else
+    return dynamic_cast<const T*>(&c) != nullptr;
 }
 }  // namespace detail
 

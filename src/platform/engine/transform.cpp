@@ -1,6 +1,8 @@
 #include "platform/engine/transform.h"
 
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_internal.h"
@@ -123,6 +125,21 @@ void Transform::SetParent(Transform* new_parent, bool world_position_stays) {
   }
   bool parent_active = target ? target->active_in_hierarchy_ : true;
   if ((parent_active && go->active_self_) != go->active_in_hierarchy_) impl.SetHierarchyActive(go);
+
+  // The moved subtree's components learn of their new parent chain (UI graphics find their
+  // canvas again). Handles, as a callback may destroy what comes after it.
+  std::vector<Handle<Component>> moved;
+  for (Component* c : go->GetComponentsInChildren<Component>(true))
+    if (c->awoken()) moved.emplace_back(c);
+  for (const Handle<Component>& h : moved) {
+    Component* c = h.get();
+    if (!c || c->destroying_) continue;
+    try {
+      c->OnTransformParentChanged();
+    } catch (const std::exception& e) {
+      Log::Exception("Exception in " + c->TypeName() + ".OnTransformParentChanged on '" + c->name() + "': " + e.what());
+    }
+  }
 }
 
 Transform* Transform::root() const {

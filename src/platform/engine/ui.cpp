@@ -199,6 +199,12 @@ void Graphic::OnEnable() {
   SetAllDirty();
 }
 
+void Graphic::OnTransformParentChanged() {
+  if (!isActiveAndEnabled()) return;
+  RegisterRaycast();
+  SetAllDirty();
+}
+
 void Graphic::OnDisable() {
   GraphicRegistry::Unregister(this);
   CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(this);

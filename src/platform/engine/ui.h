@@ -152,6 +152,8 @@ class Graphic : public Component, public ICanvasElement {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  // Files the graphic under its new canvas and asks for every rebuild.
+  void OnTransformParentChanged() override;
 
   // Fills the mesh builder, which arrives empty. The default is one quad over the whole
   // rectangle in color().

@@ -181,6 +181,19 @@ TEST_F(CanvasTest, RaycastTargetsAreListedUnderTheirNearestEnabledCanvas) {
   EXPECT_FALSE(GraphicRegistry::IsRegistered(g));
 }
 
+TEST_F(CanvasTest, AMovedGraphicIsListedUnderItsNewCanvas) {
+  auto* canvas = CreateGameObject("Root")->AddComponent<ui::Canvas>();
+  auto* g = CreateGameObject("Loose")->AddComponent<ui::Image>();
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(nullptr), std::vector<Graphic*>{g});
+  engine.Step(0.02f);
+  g->transform()->SetParent(canvas->transform());
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas), std::vector<Graphic*>{g});
+  EXPECT_TRUE(GraphicRegistry::GetGraphicsForCanvas(nullptr).empty());
+  EXPECT_TRUE(g->verticesDirty());  // laid out against a new parent
+  g->transform()->SetParent(nullptr);
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(nullptr), std::vector<Graphic*>{g});
+}
+
 TEST_F(CanvasTest, RaycastHitsTheRectangleOnlyWhileTheFlagIsOn) {
   auto* g = CreateGameObject("G")->AddComponent<ui::Image>();
   ui::Rect r = ui::ScreenRect(*g->rectTransform());
