@@ -107,15 +107,15 @@ void LogTaskError(const engine::Component& owner, const char* step, const std::e
 
 }  // namespace
 
-ResourceManager::ResourceManager() : loadsInFlight_(std::make_shared<std::unordered_set<uint32_t>>()) {}
+ResourceManager::ResourceManager() : loads_in_flight_(std::make_shared<std::unordered_set<uint32_t>>()) {}
 
 ResourceManager::~ResourceManager() = default;
 
 void ResourceManager::OnDestroy() {
   StopAllCoroutines();
   UnloadAllLoadedAssetBundles(true);
-  for (auto& [name, requests] : loadRequests_) DropRequests(requests);
-  loadRequests_.clear();
+  for (auto& [name, requests] : load_requests_) DropRequests(requests);
+  load_requests_.clear();
   ManagerSingleton::OnDestroy();
 }
 
@@ -179,17 +179,17 @@ void ResourceManager::RefreshDependencyCache() {
   const int64_t manifest_id = manifest ? manifest->instance_id() : -1;
   const void* path_map = AppConst::path2md5_Map.get();
   const void* stored_map = AppConst::md52path_Map.get();
-  if (manifest_id == depManifest_ && path_map == depPathMap_ && stored_map == depStoredMap_) return;
-  depManifest_ = manifest_id;
-  depPathMap_ = path_map;
-  depStoredMap_ = stored_map;
-  ++depEpoch_;
-  ++recordEpoch_;
+  if (manifest_id == dep_manifest_ && path_map == dep_path_map_ && stored_map == dep_stored_map_) return;
+  dep_manifest_ = manifest_id;
+  dep_path_map_ = path_map;
+  dep_stored_map_ = stored_map;
+  ++dep_epoch_;
+  ++record_epoch_;
 }
 
 const ResourceManager::Ids& ResourceManager::Deps(uint32_t id) {
   NameInfo& info = names_[id];
-  if (info.depsEpoch == depEpoch_) return info.deps;
+  if (info.depsEpoch == dep_epoch_) return info.deps;
   Ids deps;
   if (const engine::AssetBundleManifest* manifest = assetBundleManifest.get()) {
     for (const std::string& path : manifest->GetAllDependencies(ToBundlePath(info.name))) {
@@ -198,24 +198,24 @@ const ResourceManager::Ids& ResourceManager::Deps(uint32_t id) {
     }
   }
   info.deps = std::move(deps);
-  info.depsEpoch = depEpoch_;
+  info.depsEpoch = dep_epoch_;
   return info.deps;
 }
 
 void ResourceManager::RecordDependencies(uint32_t id) {
   NameInfo& info = names_[id];
-  if (info.recordedEpoch == recordEpoch_) return;
+  if (info.recordedEpoch == record_epoch_) return;
   if (!info.deps.empty()) {
     info.hasDependencies = true;
     for (uint32_t d : info.deps) AddUnique(info.dependenciesOf, d);
   }
-  info.recordedEpoch = recordEpoch_;
+  info.recordedEpoch = record_epoch_;
 }
 
 void ResourceManager::AddWaitedBy(uint32_t d, uint32_t s) {
   NameInfo& info = names_[d];
   info.hasWaitedBy = true;
-  if (waitedByIndex_.insert((uint64_t{d} << 32) | s).second) info.waitedBy.push_back(s);
+  if (waited_by_index_.insert((uint64_t{d} << 32) | s).second) info.waitedBy.push_back(s);
 }
 
 void ResourceManager::RemoveRecord(uint32_t id) {
@@ -387,9 +387,9 @@ void ResourceManager::UnloadStep(std::string n, bool topLevel, bool unloadAll, V
       RemoveRecord(*id);
     }
   }
-  if (auto q = loadRequests_.find(s); q != loadRequests_.end()) {
+  if (auto q = load_requests_.find(s); q != load_requests_.end()) {
     std::vector<LoadRequest> dropped = std::move(q->second);
-    loadRequests_.erase(q);
+    load_requests_.erase(q);
     DropRequests(dropped);
   }
   // A copy: the steps below may record more.
@@ -409,8 +409,8 @@ void ResourceManager::UnloadAllLoadedAssetBundles(bool unloadAll) {
     info.hasWaitedBy = false;
     info.waitedBy.clear();
   }
-  waitedByIndex_.clear();
-  ++recordEpoch_;
+  waited_by_index_.clear();
+  ++record_epoch_;
   for (auto& record : records) {
     if (AssetBundle* bundle = record->bundle.get()) bundle->Unload(unloadAll);
     record->bundle.reset();
@@ -441,7 +441,7 @@ void ResourceManager::Queue(std::string_view abName, LoadRequest request) {
     DropRequests(dropped);
     return;
   }
-  loadRequests_[*s].push_back(std::move(request));
+  load_requests_[*s].push_back(std::move(request));
   try {
     RefreshDependencyCache();
     Marks loadingRes;
@@ -494,13 +494,13 @@ void ResourceManager::BeginBundleLoad(uint32_t id) {
     }
     // A load in flight notifies when it completes. A record with neither a bundle nor a load
     // (a synchronous load interrupted by an error) gets a load now rather than never.
-    if (loadsInFlight_->contains(id)) return;
+    if (loads_in_flight_->contains(id)) return;
   } else {
     auto fresh = std::make_shared<LoadedBundle>();
     fresh->refCount = 1;
     names_[id].record = std::move(fresh);
     // A load started for a record that was removed meanwhile serves this record.
-    if (loadsInFlight_->contains(id)) return;
+    if (loads_in_flight_->contains(id)) return;
   }
   StartCoroutine(BundleLoadTask(id));
 }
@@ -516,7 +516,7 @@ engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
       if (armed) set->erase(id);
       armed = false;
     }
-  } in_flight{loadsInFlight_, id};
+  } in_flight{loads_in_flight_, id};
   in_flight.set->insert(id);
 
   const std::string s = names_[id].name;
@@ -579,21 +579,21 @@ void ResourceManager::NotifyBundleLoaded(uint32_t id) {
     if (!waiter.waiting) continue;
     std::erase(waiter.waitingFor, id);
     // Started only when it has something to serve (otherwise it would end at once).
-    if (waiter.waitingFor.empty() && loadRequests_.contains(waiter.name)) StartCoroutine(AssetLoadTask(a));
+    if (waiter.waitingFor.empty() && load_requests_.contains(waiter.name)) StartCoroutine(AssetLoadTask(a));
   }
   NameInfo& info = names_[id];
-  for (uint32_t a : info.waitedBy) waitedByIndex_.erase((uint64_t{id} << 32) | a);
+  for (uint32_t a : info.waitedBy) waited_by_index_.erase((uint64_t{id} << 32) | a);
   info.waitedBy.clear();
 }
 
 engine::Task ResourceManager::AssetLoadTask(uint32_t id) {
   const std::string s = names_[id].name;
-  auto q = loadRequests_.find(s);
-  if (q == loadRequests_.end()) co_return;
+  auto q = load_requests_.find(s);
+  if (q == load_requests_.end()) co_return;
   if (!names_[id].waiting || !names_[id].waitingFor.empty()) co_return;
   // Requests queued from now on start a new list, served by another task.
   std::vector<LoadRequest> requests = std::move(q->second);
-  loadRequests_.erase(q);
+  load_requests_.erase(q);
 
   // Whatever ends this task early (an unload under the batch, an error, the component going
   // away) releases the handles of the requests not yet answered.

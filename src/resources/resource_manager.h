@@ -165,7 +165,7 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   ByStoredName<NameList> waitingFor() const;
   ByStoredName<NameList> dependenciesOf() const;
   ByStoredName<NameList> waitedBy() const;
-  const ByStoredName<std::vector<LoadRequest>>& loadRequests() const { return loadRequests_; }
+  const ByStoredName<std::vector<LoadRequest>>& loadRequests() const { return load_requests_; }
 
  protected:
   void OnDestroy() override;
@@ -188,8 +188,8 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
     bool hasWaitedBy = false;              // has a waitedBy entry (it stays once made)
     Ids waitedBy;
     Ids deps;                    // the manifest's dependency list: unique, never the bundle itself
-    uint64_t depsEpoch = 0;      // the depEpoch_ `deps` was made for
-    uint64_t recordedEpoch = 0;  // the recordEpoch_ in which `deps` went into dependenciesOf
+    uint64_t depsEpoch = 0;      // the dep_epoch_ `deps` was made for
+    uint64_t recordedEpoch = 0;  // the record_epoch_ in which `deps` went into dependenciesOf
   };
   // The bundles one walk has visited.
   class Marks {
@@ -237,18 +237,18 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
 
   std::deque<NameInfo> names_;  // by id; a deque, so references stay valid as it grows
   ByStoredName<uint32_t> ids_;
-  ByStoredName<std::vector<LoadRequest>> loadRequests_;
+  ByStoredName<std::vector<LoadRequest>> load_requests_;
   // What the dependency lists were made from: the manifest's instance id and the name maps.
-  int64_t depManifest_ = -1;
-  const void* depPathMap_ = nullptr;
-  const void* depStoredMap_ = nullptr;
-  uint64_t depEpoch_ = 1;
-  uint64_t recordEpoch_ = 1;  // also moves when dependenciesOf is cleared
+  int64_t dep_manifest_ = -1;
+  const void* dep_path_map_ = nullptr;
+  const void* dep_stored_map_ = nullptr;
+  uint64_t dep_epoch_ = 1;
+  uint64_t record_epoch_ = 1;  // also moves when dependenciesOf is cleared
   // The (d, s) pairs in waitedBy, so that adding skips a pair already there without a scan.
-  std::unordered_set<uint64_t> waitedByIndex_;
+  std::unordered_set<uint64_t> waited_by_index_;
   // Ids whose file load is in flight. Shared with the load tasks, whose frames may be
   // destroyed late in the component's destruction.
-  std::shared_ptr<std::unordered_set<uint32_t>> loadsInFlight_;
+  std::shared_ptr<std::unordered_set<uint32_t>> loads_in_flight_;
 };
 
 }  // namespace AppFramework
