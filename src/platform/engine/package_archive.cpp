@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace engine {
@@ -20,12 +21,6 @@ zip* OpenArchive(const std::filesystem::path& path, std::string* error) {
   return archive;
 }
 
-// Looks a name up exactly; -1 when absent. Names holding a NUL byte are never in an archive.
-zip_int64_t Locate(zip* archive, std::string_view name) {
-  if (name.empty() || name.find('\0') != std::string_view::npos) return -1;
-  return zip_name_locate(archive, std::string(name).c_str(), ZIP_FL_ENC_GUESS);
-}
-
 bool IsFolderName(std::string_view name) { return !name.empty() && name.back() == '/'; }
 
 }  // namespace
@@ -34,10 +29,32 @@ PackageArchive::PackageArchive(const std::filesystem::path& path) : path_(path) 
   std::string error;
   archive_ = OpenArchive(path, &error);
   if (!archive_) throw std::runtime_error(error);
+  BuildIndex();
 }
 
 PackageArchive::PackageArchive(OpenTag, std::filesystem::path path, zip* archive)
-    : path_(std::move(path)), archive_(archive) {}
+    : path_(std::move(path)), archive_(archive) {
+  BuildIndex();
+}
+
+void PackageArchive::BuildIndex() {
+  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  index_.reserve(static_cast<size_t>(count > 0 ? count : 0));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0 ||
+        !(st.valid & ZIP_STAT_NAME) || !st.name || !*st.name)
+      continue;
+    // The first entry of a name is the one a lookup finds.
+    index_.try_emplace(st.name, Indexed{static_cast<uint64_t>(i), (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
+  }
+}
+
+const PackageArchive::Indexed* PackageArchive::Find(std::string_view name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &it->second;
+}
 
 std::unique_ptr<PackageArchive> PackageArchive::TryOpen(const std::filesystem::path& path,
                                                         std::string* error) {
@@ -66,12 +83,12 @@ std::vector<std::string> PackageArchive::List(std::string_view prefix) const {
 }
 
 std::optional<PackageEntry> PackageArchive::Stat(std::string_view name) const {
+  const Indexed* found = Find(name);
+  if (!found) return std::nullopt;
   std::lock_guard lock(mutex_);
-  zip_int64_t index = Locate(archive_, name);
-  if (index < 0) return std::nullopt;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS, &st) != 0)
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(found->index), ZIP_FL_ENC_GUESS, &st) != 0)
     return std::nullopt;
   PackageEntry entry;
   entry.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : std::string(name);
@@ -82,49 +99,42 @@ std::optional<PackageEntry> PackageArchive::Stat(std::string_view name) const {
   return entry;
 }
 
-bool PackageArchive::Contains(std::string_view name) const {
-  if (IsFolderName(name)) return false;
-  std::lock_guard lock(mutex_);
-  return Locate(archive_, name) >= 0;
-}
+bool PackageArchive::Contains(std::string_view name) const { return !IsFolderName(name) && Find(name); }
 
 std::optional<std::vector<uint8_t>> PackageArchive::Read(std::string_view name) const {
   if (IsFolderName(name)) return std::nullopt;
+  const Indexed* found = Find(name);
+  if (!found) return std::nullopt;
   std::lock_guard lock(mutex_);
-  zip_int64_t index = Locate(archive_, name);
-  if (index < 0) return std::nullopt;
-  const std::string what = "package entry " + std::string(name) + " in " + path_.string();
+  auto what = [&] { return "package entry " + std::string(name) + " in " + path_.string(); };
 
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-      !(st.valid & ZIP_STAT_SIZE))
-    throw std::runtime_error("cannot stat " + what);
+  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(found->index), 0);
+  if (!file) throw std::runtime_error("cannot open " + what() + ": " + zip_strerror(archive_));
 
-  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-  if (!file)
-    throw std::runtime_error("cannot open " + what + ": " + zip_strerror(archive_));
-
-  // The stored size comes from the archive, so it is trusted only as a hint: the buffer grows
-  // with what is actually read, and a mismatch either way is an error.
-  std::vector<uint8_t> data;
+  // The stored size comes from the archive, so it is trusted only as a hint: the buffer is
+  // made that large (up to a bound) and grows with what is actually read, and a mismatch
+  // either way is an error.
+  const uint64_t stored = found->size;
   constexpr uint64_t kMaxReserve = 64u << 20;
-  data.reserve(static_cast<size_t>(std::min<uint64_t>(st.size, kMaxReserve)));
-  uint8_t chunk[64 * 1024];
+  std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(stored, kMaxReserve)) + 1);
+  size_t got = 0;
   for (;;) {
-    zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+    if (got == data.size()) {
+      if (got > stored) break;  // longer than stored
+      data.resize(std::min<size_t>(data.size() * 2, static_cast<size_t>(stored) + 1));
+    }
+    zip_int64_t n = zip_fread(file, data.data() + got, data.size() - got);
     if (n < 0) {
       std::string reason = zip_file_strerror(file);
       zip_fclose(file);
-      throw std::runtime_error("cannot read " + what + ": " + reason);
+      throw std::runtime_error("cannot read " + what() + ": " + reason);
     }
     if (n == 0) break;
-    data.insert(data.end(), chunk, chunk + n);
-    if (data.size() > st.size) break;
+    got += static_cast<size_t>(n);
   }
   zip_fclose(file);
-  if (data.size() != st.size)
-    throw std::runtime_error("cannot read " + what + ": size differs from the stored size");
+  if (got != stored) throw std::runtime_error("cannot read " + what() + ": size differs from the stored size");
+  data.resize(got);
   return data;
 }
 

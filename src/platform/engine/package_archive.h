@@ -8,6 +8,9 @@
 //
 // Folder entries (names ending in "/") are reported by Stat but never listed or read.
 //
+// The names are indexed once when the archive is opened, so a lookup costs one hash of the
+// name, not a search of the archive.
+//
 // Thread-safe: one lock guards the underlying libzip handle, which is not safe for concurrent
 // use on its own.
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct zip;
@@ -60,9 +64,22 @@ class PackageArchive {
   struct OpenTag {};
   PackageArchive(OpenTag, std::filesystem::path path, zip* archive);
 
+  struct Indexed {
+    uint64_t index;
+    uint64_t size;
+  };
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  void BuildIndex();
+  // The entry of that exact name (file or folder), or null.
+  const Indexed* Find(std::string_view name) const;
+
   std::filesystem::path path_;
   mutable std::mutex mutex_;
   zip* archive_ = nullptr;
+  std::unordered_map<std::string, Indexed, NameHash, std::equal_to<>> index_;  // every entry, by name
 };
 
 }  // namespace engine

@@ -276,25 +276,33 @@ class WebRequestDriver {
   }
 
   // The installed package is read by many requests in a row (all of a game's files on its
-  // first start), so the last archive opened stays open while its file is unchanged: same
-  // file (device and inode), size and change times.
+  // first start), so each package file opened stays open (indexed: PackageArchive) while it
+  // is unchanged: same file (device and inode), size and change times. A few files are kept,
+  // the one used longest ago giving way.
   std::shared_ptr<PackageArchive> OpenPackage(const std::string& path) {
+    auto it = std::find_if(packages_.begin(), packages_.end(), [&](const OpenedPackage& p) { return p.path == path; });
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      package_.reset();
+      if (it != packages_.end()) packages_.erase(it);
       return nullptr;
     }
     auto same_time = [](const timespec& a, const timespec& b) {
       return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    if (package_ && package_path_ == path && package_stat_.st_dev == st.st_dev &&
-        package_stat_.st_ino == st.st_ino && package_stat_.st_size == st.st_size &&
-        same_time(package_stat_.st_mtim, st.st_mtim) && same_time(package_stat_.st_ctim, st.st_ctim))
-      return package_;
-    package_ = PackageArchive::TryOpen(path);
-    package_path_ = path;
-    package_stat_ = st;
-    return package_;
+    if (it != packages_.end()) {
+      const struct stat& was = it->stat;
+      if (it->archive && was.st_dev == st.st_dev && was.st_ino == st.st_ino && was.st_size == st.st_size &&
+          same_time(was.st_mtim, st.st_mtim) && same_time(was.st_ctim, st.st_ctim)) {
+        std::rotate(packages_.begin(), it, it + 1);  // the most recently used first
+        return packages_.front().archive;
+      }
+      packages_.erase(it);
+    }
+    std::shared_ptr<PackageArchive> archive = PackageArchive::TryOpen(path);
+    if (!archive) return nullptr;
+    if (packages_.size() >= kOpenPackages) packages_.pop_back();
+    packages_.insert(packages_.begin(), OpenedPackage{path, st, archive});
+    return archive;
   }
 
  private:
@@ -308,9 +316,13 @@ class WebRequestDriver {
   int64_t last_frame_ = -1;
   std::vector<WebRequest*> pending_;    // local reads and early failures, in send order
   std::vector<WebRequest*> transfers_;  // curl transfers, in send order
-  std::shared_ptr<PackageArchive> package_;
-  std::string package_path_;
-  struct stat package_stat_ {};
+  struct OpenedPackage {
+    std::string path;
+    struct stat stat;
+    std::shared_ptr<PackageArchive> archive;
+  };
+  static constexpr size_t kOpenPackages = 4;
+  std::vector<OpenedPackage> packages_;  // most recently used first
 };
 
 // ---------------------------------------------------------------------------------------

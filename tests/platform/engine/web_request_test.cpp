@@ -335,6 +335,25 @@ TEST_F(WebRequestTest, PackageRewrittenBetweenRequestsIsReadAfresh) {
   EXPECT_EQ(Run(WebRequest::Get(url))->text(), "second");
 }
 
+TEST_F(WebRequestTest, SeveralPackagesServedInTurnEachReadTheirOwnEntries) {
+  // More packages than stay open, read in turn, one of them rewritten on the way.
+  std::vector<fs::path> packages;
+  for (int i = 0; i < 6; ++i) {
+    packages.push_back(folder_ / ("p" + std::to_string(i) + ".apk"));
+    WriteZip(packages.back(), {{"assets/v.txt", "v" + std::to_string(i)}, {"assets/V.txt", "upper"}});
+  }
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) WriteZip(packages[1], {{"assets/v.txt", "rewritten"}});
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(packages[i].string());
+      const std::string jar = "jar:file://" + packages[i].string() + "!/assets/";
+      EXPECT_EQ(Run(WebRequest::Get(jar + "v.txt"))->text(),
+                round == 2 && i == 1 ? "rewritten" : "v" + std::to_string(i));
+      EXPECT_EQ(Run(WebRequest::Get(jar + "V.txt"))->text(), round == 2 && i == 1 ? "" : "upper");
+    }
+  }
+}
+
 TEST_F(WebRequestTest, DamagedPackageEntryIsADataProcessingError) {
   const fs::path package = folder_ / "base.apk";
   WriteZip(package, {{"assets/a.txt", "PAYLOAD-PAYLOAD-PAYLOAD", true}});
