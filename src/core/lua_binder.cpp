@@ -9,6 +9,8 @@
 #include "bridge/helpers_lua.h"
 #include "bridge/lua_task_lua.h"
 #include "bridge/refer_game_objects_lua.h"
+#include "bridge/event_forwarders_lua.h"
+#include "bridge/scene_object_extensions_lua.h"
 #include "core/engine_lua.h"
 #include "core/engine_tween_lua.h"
 #include "core/game_begin_lua.h"
@@ -55,6 +57,9 @@ constexpr LuaBindingRow kBindings[] = {
     {"_G", &BindReferGameObjects},
     {"_G", &BindDictionaryExt},
     {"_G", &BindTalkingDataGAExt},
+    {"engine", &Extends::BindSceneEngineTypes},
+    {"Extends", &Extends::BindEventForwarders},
+    {"engine", &BindSceneObjectExtensions},
     // src/sdk
     {"AppsFlyerNS", &BindAppsFlyerSDK},
     {"AppsFlyerNS", &BindAppsFlyerClientCallBack},

@@ -1,5 +1,6 @@
 #include "core/system_components.h"
 
+#include "bridge/bridge_components.h"
 #include "bridge/game_event.h"
 #include "bridge/refer_game_objects.h"
 #include "core/boot.h"
@@ -17,6 +18,7 @@ void RegisterSystemComponents(engine::ComponentRegistry& registry) {
   RegisterReferGameObjects(registry);
   RegisterUiSystemComponents(registry);
   RegisterCollectEffects(registry);
+  RegisterBridgeComponents(registry);
 }
 
 }  // namespace AppFramework

@@ -1,5 +1,11 @@
 #include "platform/engine/builtin_components.h"
 
+#include "platform/engine/animation.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/physics2d.h"
+#include "platform/engine/physics3d.h"
+#include "platform/engine/renderer.h"
+
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -35,6 +41,11 @@ void RegisterBuiltinComponents(ComponentRegistry& registry) {
       .Field("frames", &QuitAfter::frames)
       .Field("seconds", &QuitAfter::seconds)
       .Field("exitCode", &QuitAfter::exitCode);
+  RegisterPhysics2DComponents(registry);
+  RegisterPhysics3DComponents(registry);
+  RegisterCameraComponents(registry);
+  RegisterAnimationComponents(registry);
+  registry.Register<MeshRenderer>("MeshRenderer").Field("size", &MeshRenderer::size);
 }
 
 }  // namespace engine

@@ -36,7 +36,9 @@ class QuitAfter : public Component {
   int seen_ = 0;
 };
 
-// Registers the components above with the registry.
+// Registers the components above with the registry, and the engine's scene components: 2D
+// and 3D physics (physics2d.h, physics3d.h), "Camera" (camera.h), "Animation" and
+// "ParticleSystem" (animation.h), "MeshRenderer" (size; renderer.h).
 void RegisterBuiltinComponents(ComponentRegistry& registry);
 
 }  // namespace engine

@@ -55,6 +55,8 @@ Engine::~Engine() {
   impl.tasks.clear();
   impl.operations.clear();
   impl.ReleaseGraveyard();
+  // Services go last, newest first: the scene's components may use them until they are gone.
+  while (!impl.services.empty()) impl.services.pop_back();
   std::erase(LiveEngines(), this);
 }
 
@@ -187,6 +189,7 @@ void Engine::Step(float frame_seconds) {
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
     impl.FramePass("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    impl.ServicePass("PhysicsStep", [this](EngineService& s) { s.PhysicsStep(time_.fixed_delta_time); });
     time_.in_fixed_step = false;
   }
   if (impl.fixed_accumulator < 0) impl.fixed_accumulator = 0;
@@ -205,6 +208,7 @@ void Engine::Step(float frame_seconds) {
   impl.FramePass("LateUpdate", [](Component* c) { c->LateUpdate(); });
   // 7b. the UI's rebuild queue: layouts, then meshes (canvas.h)
   ui::CanvasUpdateRegistry::PerformUpdate();
+  impl.ServicePass("LateFrame", [](EngineService& s) { s.LateFrame(); });
 
   // 8. end of frame, 9. deferred destruction
   impl.EndOfFramePass();
@@ -272,6 +276,33 @@ void Engine::SendApplicationQuit() {
     if (!c || !c->awoken_ || c->destroying_ || !c->game_object_->active_in_hierarchy_) continue;
     impl.Invoke(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
   }
+}
+
+void Engine::SendToComponents(GameObject* object, const char* callback,
+                              const std::function<void(Component&)>& call) {
+  if (!object || !object->control()->object || !object->active_in_hierarchy_) return;
+  Impl& impl = *impl_;
+  Impl::BusyScope scope(impl);
+  std::vector<Handle<Component>> receivers;
+  receivers.reserve(object->components_.size());
+  for (auto& c : object->components_)
+    if (c->awoken_ && !c->destroying_ && c->has_enabled_flag_) receivers.emplace_back(c.get());
+  for (auto& h : receivers) {
+    Component* c = h.get();
+    if (!c || c->destroying_ || !object->active_in_hierarchy_) continue;
+    impl.Invoke(c, callback, [&] { call(*c); });
+  }
+}
+
+EngineService* Engine::FindService(std::type_index type) const {
+  for (auto& [t, s] : impl_->services)
+    if (t == type) return s.get();
+  return nullptr;
+}
+
+EngineService& Engine::AddService(std::type_index type, std::unique_ptr<EngineService> service) {
+  impl_->services.emplace_back(type, std::move(service));
+  return *impl_->services.back().second;
 }
 
 size_t Engine::runningTaskCount() const {
@@ -468,6 +499,22 @@ void Engine::Impl::FramePass(const char* callback, F&& call) {
     Component* c = behaviours[i];
     if (!c || !c->started_ || !c->enable_delivered_) continue;
     Invoke(c, callback, [&] { call(c); });
+  }
+}
+
+template <class F>
+void Engine::Impl::ServicePass(const char* hook, F&& call) {
+  BusyScope scope(*this);
+  // A hook may make another service; that one runs from the next pass on.
+  size_t count = services.size();
+  for (size_t i = 0; i < count; ++i) {
+    try {
+      call(*services[i].second);
+    } catch (const std::exception& e) {
+      Log::Exception(std::string("Exception in the engine's ") + hook + ": " + e.what());
+    } catch (...) {
+      Log::Exception(std::string("Exception in the engine's ") + hook + ": unknown exception");
+    }
   }
 }
 

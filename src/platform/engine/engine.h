@@ -29,6 +29,10 @@
 //      then the UI's rebuild queue runs (layouts, then graphic meshes; canvas.h);
 //   8. end-of-frame waits resume;
 //   9. deferred destruction: every Destroy() that is due takes effect.
+// Engine services (EngineService below: the physics worlds, the visibility of renderers, the
+// scene manager) hook in at two points: PhysicsStep right after the FixedUpdate pass of every
+// physics step (simulation and contact events), and LateFrame right after the LateUpdate pass
+// (7), before the end-of-frame waits.
 // So a component added during a frame wakes and enables at once, starts at the next Start
 // pass (of this frame when added before step 4, else of the next) and gets frame callbacks
 // from then on. Frame callbacks run in the order the components were added. Components added
@@ -48,6 +52,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/engine/component.h"
@@ -59,6 +64,20 @@
 #include "platform/engine/transform.h"
 
 namespace engine {
+
+class Engine;
+
+// A part of the engine that exists once per engine, made on first use by Engine::Service<T>()
+// (T constructible from Engine&), and destroyed with the engine after its scene. Services hook
+// into the frame at the points named in the header comment, in the order they were made.
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  // After the FixedUpdate pass of each physics step; `fixed_delta` is the step's length.
+  virtual void PhysicsStep(float fixed_delta) {}
+  // Once a frame, after the LateUpdate pass.
+  virtual void LateFrame() {}
+};
 
 class Engine {
  public:
@@ -107,12 +126,35 @@ class Engine {
   // Tasks started and not yet finished.
   size_t runningTaskCount() const;
 
+  // ---- engine events of one object ----
+  // Calls `call` for every woken component of `object` that is not being destroyed, while the
+  // object is active in the hierarchy (contacts, triggers, visibility, pointer and animation
+  // events go out this way; each receiver tests for its handler interface). An exception is
+  // logged like one of a lifecycle callback, naming `callback`, and the next component still
+  // gets the event. Components added meanwhile wait for the next event.
+  void SendToComponents(GameObject* object, const char* callback, const std::function<void(Component&)>& call);
+
+  // ---- services ----
+  // The engine's service of type T, made on first use.
+  template <class T>
+  T& Service() {
+    if (EngineService* found = FindService(typeid(T))) return static_cast<T&>(*found);
+    return static_cast<T&>(AddService(typeid(T), std::make_unique<T>(*this)));
+  }
+  // The service of type T when it has been made, else nullptr.
+  template <class T>
+  T* FindService() const {
+    return static_cast<T*>(FindService(typeid(T)));
+  }
+
  private:
   friend class GameObject;
   friend class Component;
   friend class Transform;
   friend class AsyncOperation;
   friend struct detail::WaitAwaiter;
+  EngineService* FindService(std::type_index type) const;
+  EngineService& AddService(std::type_index type, std::unique_ptr<EngineService> service);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   TimeState time_;

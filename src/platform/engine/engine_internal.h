@@ -48,6 +48,9 @@ struct Engine::Impl {
   // Engine callbacks, task steps and traversals on the stack right now.
   int busy = 0;
 
+  // Services in the order they were made (Engine::Service).
+  std::vector<std::pair<std::type_index, std::unique_ptr<EngineService>>> services;
+
   FramePhase phase = FramePhase::Idle;
   double fixed_accumulator = 0;
   std::function<double()> real_clock;
@@ -98,6 +101,9 @@ struct Engine::Impl {
   void EndOfFramePass();
   void DestroyPass();
   void Housekeeping();
+  // Runs one hook of every service; an exception is logged and the next service still runs.
+  template <class F>
+  void ServicePass(const char* hook, F&& call);
 
   // ---- tasks ----
   void ResumeTask(const std::shared_ptr<detail::TaskState>& state);

@@ -51,13 +51,65 @@ namespace engine {
 
 class Engine;
 
-// A sprite placed in the 2D scene at its object's position.
-class SpriteRenderer : public Component {
+// Base of the components that show something in the scene, and their visibility to cameras.
+// Once a frame, after LateUpdate (an engine service), every renderer that is enabled on an
+// active object is tested against every enabled camera (Camera::SeesBox with its bounds);
+// when the answer changes the components of its object that implement VisibilityHandler
+// receive OnBecameVisible or OnBecameInvisible. A renderer starts invisible, so the first test
+// that sees it sends OnBecameVisible; a visible renderer that is disabled (or whose object is
+// deactivated or destroyed) becomes invisible at once and sends OnBecameInvisible to an
+// object that is still active.
+class Renderer : public Component {
+ public:
+  ~Renderer() override;
+  bool isVisible() const { return visible_; }
+  // Draw order among renderers (higher draws later, over lower orders).
+  int sortingOrder = 0;
+  std::string sortingLayerName = "Default";
+  // World bounds as centre and half extents; the base class has a point at the object.
+  virtual void GetBounds(Vector3& center, Vector3& half_extents) const;
+
+ protected:
+  Renderer() = default;
+  // For Clone overrides of derived renderers: copies the sorting values; visibility starts afresh.
+  Renderer(const Renderer& other)
+      : Component(other), sortingOrder(other.sortingOrder), sortingLayerName(other.sortingLayerName) {}
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class VisibilityTracker;
+  bool visible_ = false;
+  bool tracked_ = false;
+};
+
+class VisibilityHandler {
+ public:
+  virtual void OnBecameVisible() {}
+  virtual void OnBecameInvisible() {}
+
+ protected:
+  ~VisibilityHandler() = default;
+};
+
+// A box of `size` (times the object's lossyScale) around the object, drawn as nothing: the
+// stand-in of a 3D mesh for visibility.
+class MeshRenderer final : public Renderer {
+ public:
+  std::string TypeName() const override { return "MeshRenderer"; }
+  Vector3 size{1, 1, 1};
+  void GetBounds(Vector3& center, Vector3& half_extents) const override;
+};
+
+// A sprite placed in the 2D scene at its object's position. Its bounds are the sprite's
+// rectangle in world units (scaled by lossyScale), a point without a sprite.
+class SpriteRenderer : public Renderer {
  public:
   SpriteRenderer() = default;
   // Copies the colour and the sprite; an adopted sprite is copied with its texture, so the
   // copy keeps showing it after the original is gone.
   SpriteRenderer(const SpriteRenderer& other);
+  void GetBounds(Vector3& center, Vector3& half_extents) const override;
   std::string TypeName() const override { return "SpriteRenderer"; }
   std::unique_ptr<Component> Clone() const override { return std::make_unique<SpriteRenderer>(*this); }
 

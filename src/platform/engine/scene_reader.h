@@ -126,10 +126,13 @@ struct IsHandle<Handle<T>> : std::true_type {
 template <class T>
 class ComponentTypeBuilder {
  public:
+  using Type = T;
   explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
 
-  template <class M>
-  ComponentTypeBuilder& Field(std::string name, M T::*member) {
+  // A member of T or of one of its base classes.
+  template <class M, class B>
+  ComponentTypeBuilder& Field(std::string name, M B::*member) {
+    static_assert(std::is_base_of_v<B, T>);
     if constexpr (scene_detail::IsHandle<M>::value) {
       using Target = typename scene_detail::IsHandle<M>::Target;
       type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,

@@ -1,0 +1,14 @@
+#include "bridge/ext_behaviour.h"
+
+namespace Extends {
+
+void WakeUp(engine::GameObject* object) {
+  engine::Handle<engine::Transform> parent(object->transform()->parent());
+  bool was_off = !object->activeSelf();
+  if (was_off) object->SetActive(true);
+  object->transform()->SetParent(nullptr, false);
+  if (was_off) object->SetActive(false);
+  object->transform()->SetParent(parent.get(), false);
+}
+
+}  // namespace Extends

@@ -1,0 +1,74 @@
+#pragma once
+// What the components of the namespace Extends share: the get-or-add functions and the call of
+// a Lua function on an engine event.
+//
+// GetOrAdd<T>(object): the T on the object (the first one, as GetComponent finds it), or a new
+// one added to it. GetOrAddAwake<T>(object) does the same and, when it had to add the component
+// to an object that is not active in the hierarchy, runs the wake-up step: it remembers the
+// parent, switches the object on when its own switch was off, moves it to the scene root
+// keeping its local position, rotation and scale, switches it off again if it was off, and puts
+// it back under the remembered parent, again keeping its local values. While it is a switched-on
+// root, the engine wakes and enables the components of the object and of its switched-on
+// children that never woke (the new one among them); it ends under its former parent, with its
+// own switch and local placement as before (its place among its siblings is the last one).
+//
+// CallLua(property, args...): when the handle is alive (set, not released, its state open), it
+// calls the function with the arguments in a protected call and ignores its results; a dead
+// handle is skipped silently. The call works on its own copy of the handle, so the function may
+// replace or clear the property (or destroy the object) while it runs. A Lua error comes back as
+// luart::LuaException and leaves the engine callback, which the engine logs; the property keeps
+// its handle. CallLuaIfReferenced tests only that the handle holds a reference, not that its
+// state is open: a handle whose state has closed raises the runtime's error for a dead function.
+#include <lua.hpp>
+
+#include <stdexcept>
+
+#include "platform/engine/game_object.h"
+#include "platform/engine/transform.h"
+#include "platform/lua/luart.h"
+
+namespace Extends {
+
+void WakeUp(engine::GameObject* object);
+
+template <class T>
+T* GetOrAdd(engine::GameObject* object) {
+  if (!object) throw std::invalid_argument("no scene object");
+  if (T* found = object->GetComponent<T>()) return found;
+  T* added = object->AddComponent<T>();
+  if (!added) throw std::runtime_error("cannot add " + std::string(typeid(T).name()) + " to '" + object->name() + "'");
+  return added;
+}
+
+template <class T>
+T* GetOrAddAwake(engine::GameObject* object) {
+  if (!object) throw std::invalid_argument("no scene object");
+  if (T* found = object->GetComponent<T>()) return found;
+  engine::Handle<T> added(GetOrAdd<T>(object));
+  if (!object->activeInHierarchy()) WakeUp(object);
+  return added.get();
+}
+
+namespace detail {
+template <class... A>
+void CallWith(luart::LuaFunction fn, const A&... args) {
+  fn.BeginPCall();
+  (fn.Push(args), ...);
+  fn.PCall(0);
+  fn.EndPCall();
+}
+}  // namespace detail
+
+template <class... A>
+void CallLua(const luart::LuaFunction& property, const A&... args) {
+  if (!property.IsAlive()) return;
+  detail::CallWith(property, args...);
+}
+
+template <class... A>
+void CallLuaIfReferenced(const luart::LuaFunction& property, const A&... args) {
+  if (property.empty() || property.ref() == LUA_NOREF || property.ref() == LUA_REFNIL) return;
+  detail::CallWith(property, args...);
+}
+
+}  // namespace Extends

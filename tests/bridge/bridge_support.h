@@ -1,0 +1,63 @@
+#pragma once
+// Shared set-up of the bridge tests: a running engine, a Lua state bound by the project's
+// binder, a small screen, and the log lines captured.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/lua_binder.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/screen.h"
+#include "platform/lua/luart.h"
+
+namespace bridge_test {
+
+class BridgeTest : public ::testing::Test {
+ public:
+  BridgeTest() {
+    engine::Screen::SetResolution(100, 200);
+    AppFramework::MyLuaBinder().Bind(state_);
+    listener_ = engine::Log::AddListener([this](const engine::LogLine& line) {
+      std::lock_guard lock(mutex_);
+      if (line.level != engine::LogLevel::Info) lines_.push_back(line.text);
+    });
+  }
+  ~BridgeTest() override {
+    engine::Log::RemoveListener(listener_);
+    engine::Screen::ResetToDefaults();
+  }
+
+  // Runs `chunk` as a function of one argument, `obj`.
+  void Run(engine::Object* obj, const std::string& chunk) {
+    auto fn = state_.DoString("return function(obj) " + chunk + "\nend")[0].AsFunction();
+    fn.Call(obj);
+  }
+  std::string Eval(const std::string& expression) {
+    auto r = state_.DoString("return tostring(" + expression + ")");
+    return r.empty() || !r[0].AsString() ? "" : *r[0].AsString();
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  void ClearLines() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+  bool Logged(const std::string& part) {
+    for (const auto& l : Lines())
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  engine::Engine engine_;
+  luart::LuaState state_;
+  int listener_ = 0;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace bridge_test
