@@ -1,7 +1,9 @@
 #include "bridge/bridge_components.h"
 
 #include "bridge/event_forwarders.h"
+#include "bridge/followers.h"
 #include "bridge/start_ext_behaviour.h"
+#include "bridge/timer_ext_behaviour.h"
 #include "platform/engine/scene_reader.h"
 
 namespace AppFramework {
@@ -24,6 +26,10 @@ void RegisterBridgeComponents(engine::ComponentRegistry& registry) {
   registry.Register<LuaTableExtBehaviour>("LuaTableExtBehaviour");
   registry.Register<OnDestroyExtBehaviour>("OnDestroyExtBehaviour");
   registry.Register<StartExtBehaviour>("StartExtBehaviour");
+  registry.Register<PositionOffectExtBehaviour>("PositionOffectExtBehaviour");
+  registry.Register<RotationOffectExtBehaviour>("RotationOffectExtBehaviour");
+  registry.Register<ScaleOffectExtBehaviour>("ScaleOffectExtBehaviour");
+  registry.Register<TimerExtBehaviour>("TimerExtBehaviour");
 }
 
 }  // namespace AppFramework

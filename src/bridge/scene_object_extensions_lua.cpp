@@ -1,6 +1,7 @@
 #include "bridge/scene_object_extensions_lua.h"
 
 #include "bridge/event_forwarders.h"
+#include "bridge/followers.h"
 #include "bridge/scene_object_extensions.h"
 #include "bridge/start_ext_behaviour.h"
 #include "platform/engine/game_object.h"
@@ -57,7 +58,31 @@ void BindSceneObjectExtensions(luart::LuaState& state) {
       .Method<&OnDestroyExtBehaviour::getOnDestroyExtBehaviour>("getOnDestroyExtBehaviour")
       .Method<&StartExtBehaviour::getStartExtBehaviour>("getStartExtBehaviour")
       .Method<&X::setLuaTable>("setLuaTable")
-      .Method<&X::getLuaTable>("getLuaTable");
+      .Method<&X::getLuaTable>("getLuaTable")
+      .Method<&X::addSchedule>("addSchedule");
+
+  using P = PositionOffectExtBehaviour;
+  using R = RotationOffectExtBehaviour;
+  using S = ScaleOffectExtBehaviour;
+  constexpr auto getP = &P::getPositionOffectExtBehaviour;
+  constexpr auto getR = &R::getRotationOffectExtBehaviour;
+  constexpr auto getS = &S::getScaleOffectExtBehaviour;
+  go.Method<&X::Forward<getP, &P::KeepPositionOffest>::Call>("KeepPositionOffest")
+      .Method<&X::Forward<getP, &P::KeepScreenPositionOffest>::Call>("KeepScreenPositionOffest")
+      .Method<&X::Forward<getP, &P::KeepPositionFollow>::Call>("KeepPositionFollow")
+      .Method<&X::Forward<getP, &P::StopPositionAction>::Call>("StopPositionAction")
+      .Method<&X::Forward<getP, &P::RefreshInLateUpdate>::Call>("PositionAction_RefreshInLateUpdate")
+      .Method<&X::Forward<getR, &R::KeepSameRotation>::Call>("KeepRotationSame")
+      .Method<&X::Forward<getR, &R::KeepRotationOffest_Forward>::Call>("KeepRotationOffest_Forward")
+      .Method<&X::Forward<getR, &R::KeepRotationOffest_Back>::Call>("KeepRotationOffest_Back")
+      .Method<&X::Forward<getR, &R::KeepRotationOffest_Up>::Call>("KeepRotationOffest_Up")
+      .Method<&X::Forward<getR, &R::KeepRotationOffest_Down>::Call>("KeepRotationOffest_Down")
+      .Method<&X::Forward<getR, &R::KeepRotationOffest_Right>::Call>("KeepRotationOffest_Right")
+      .Method<&X::Forward<getR, &R::KeepRotationOffest_Left>::Call>("KeepRotationOffest_Left")
+      .Method<&X::Forward<getR, &R::StopRotationAction>::Call>("StopRotationAction")
+      .Method<&X::Forward<getR, &R::RefreshInLateUpdate>::Call>("RotationAction_RefreshInLateUpdate")
+      .Method<&X::Forward<getS, &S::KeepScaleOffest>::Call>("KeepScaleOffest")
+      .Method<&X::Forward<getS, &S::StopScaleAction>::Call>("StopScaleAction");
 }
 
 }  // namespace AppFramework

@@ -5,11 +5,12 @@
 #include <string>
 
 #include "base/app_const_lua.h"
+#include "bridge/event_forwarders_lua.h"
+#include "bridge/followers_lua.h"
 #include "bridge/game_event_lua.h"
 #include "bridge/helpers_lua.h"
 #include "bridge/lua_task_lua.h"
 #include "bridge/refer_game_objects_lua.h"
-#include "bridge/event_forwarders_lua.h"
 #include "bridge/scene_object_extensions_lua.h"
 #include "core/engine_lua.h"
 #include "core/engine_tween_lua.h"
@@ -59,6 +60,7 @@ constexpr LuaBindingRow kBindings[] = {
     {"_G", &BindTalkingDataGAExt},
     {"engine", &Extends::BindSceneEngineTypes},
     {"Extends", &Extends::BindEventForwarders},
+    {"Extends", &Extends::BindFollowers},
     {"engine", &BindSceneObjectExtensions},
     // src/sdk
     {"AppsFlyerNS", &BindAppsFlyerSDK},

@@ -1,0 +1,52 @@
+#pragma once
+// TimerExtBehaviour: Lua timers owned by one scene object, advanced on the object's own
+// per-frame pass (so only while it is active and the component enabled), on scaled game time
+// or, per timer, on unscaled time. The records are CountTimerInfo (resources/timer_manager.h),
+// shared with the scripts that made them.
+//
+// Step, once a frame: the records present at its start are visited in creation order (records
+// added by a called function wait for the next step):
+//   - looptime 0: the function is released and the record removed;
+//   - otherwise the frame time (unscaled when isunscale) is added to Countdown_time; when it
+//     reaches `second` the record fires at most once: both counters become the sum minus
+//     `second`, a positive looptime goes down by one, and the function (when alive) is called
+//     with the time counted since the previous firing.
+// A Lua error leaves the step (the engine logs it); the firing record was already updated and
+// the later records get their turn in the next step. The walk holds each record (and its
+// function) for the call, and stops when the function destroyed the component.
+//
+// Destruction defers the release of the functions of the records still held by one tick of the
+// timer service (TimerManager::Schedule, interval 0, once): the scheduled action owns the
+// records it releases, so it is harmless after the component is gone, and releasing after the
+// Lua state closed does nothing. Without a live timer service nothing is released then (the
+// handles go when the last holder drops them).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/component.h"
+#include "platform/lua/luart.h"
+#include "resources/timer_manager.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace Extends {
+
+class TimerExtBehaviour : public engine::Component {
+ public:
+  std::string TypeName() const override { return "TimerExtBehaviour"; }
+  static TimerExtBehaviour* getTimerExtBehaviour(engine::GameObject* object);
+
+  std::vector<std::shared_ptr<AppFramework::CountTimerInfo>> mTimers;
+
+  std::shared_ptr<AppFramework::CountTimerInfo> addSchedule(float interval, int32_t count, luart::LuaFunction func,
+                                                            bool unscaled);
+
+ protected:
+  void Update() override;
+  void OnDestroy() override;
+};
+
+}  // namespace Extends
