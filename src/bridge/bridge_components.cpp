@@ -2,6 +2,7 @@
 
 #include "bridge/event_forwarders.h"
 #include "bridge/followers.h"
+#include "bridge/load_scene_ext_behaviour.h"
 #include "bridge/start_ext_behaviour.h"
 #include "bridge/timer_ext_behaviour.h"
 #include "platform/engine/scene_reader.h"
@@ -30,6 +31,7 @@ void RegisterBridgeComponents(engine::ComponentRegistry& registry) {
   registry.Register<RotationOffectExtBehaviour>("RotationOffectExtBehaviour");
   registry.Register<ScaleOffectExtBehaviour>("ScaleOffectExtBehaviour");
   registry.Register<TimerExtBehaviour>("TimerExtBehaviour");
+  registry.Register<LoadSceneExtBehaviour>("LoadSceneExtBehaviour");
 }
 
 }  // namespace AppFramework

@@ -5,6 +5,7 @@
 #include "bridge/start_ext_behaviour.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/input.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/lua/luart.h"
 
 namespace Extends {
@@ -109,10 +110,12 @@ bool ParticleEmission(ParticleSystem* p) { return p->emission.enabled; }
 void SetParticleEmission(ParticleSystem* p, bool on) { p->emission.enabled = on; }
 float ParticleStartLifetime(ParticleSystem* p) { return p->main.startLifetime.constant; }
 struct InputClass {};
+void KeepOnLoad(engine::Object* object) { SceneManager::DontDestroyOnLoad(dynamic_cast<GameObject*>(object)); }
 }  // namespace
 
 void BindSceneEngineTypes(luart::LuaState& state) {
   luart::Module m(state, luart::kEngineModule);
+  m.Class<engine::Object>("Object").StaticMethod<&KeepOnLoad>("DontDestroyOnLoad");
   m.Class<Collider2D, Component>("Collider2D")
       .Property<&Collider2D::isTrigger, &Collider2D::set_isTrigger>("isTrigger")
       .Property<&Collider2D::offset, &Collider2D::set_offset>("offset")

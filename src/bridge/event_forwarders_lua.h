@@ -22,7 +22,8 @@
 // object), Camera (orthographic, orthographicSize, fieldOfView, aspect, nearClipPlane,
 // farClipPlane, depth, pixelWidth, pixelHeight, Camera.main, WorldToScreenPoint,
 // ScreenToWorldPoint, WorldToViewportPoint, ViewportToWorldPoint, ScreenToViewportPoint,
-// ViewportToScreenPoint), Input.acceleration and ParticleSystem.
+// ViewportToScreenPoint), Input.acceleration, ParticleSystem (emissionEnabled, startLifetime)
+// and Object.DontDestroyOnLoad(gameObject) (scene_manager.h).
 namespace luart {
 class LuaState;
 }

@@ -1,6 +1,7 @@
 #include "bridge/followers_lua.h"
 
 #include "bridge/followers.h"
+#include "bridge/load_scene_ext_behaviour.h"
 #include "bridge/timer_ext_behaviour.h"
 #include "platform/engine/game_object.h"
 #include "platform/lua/luart.h"
@@ -66,6 +67,10 @@ void BindFollowers(luart::LuaState& state) {
   ext.Class<TimerExtBehaviour, engine::Component>("TimerExtBehaviour")
       .StaticMethod<&TimerExtBehaviour::getTimerExtBehaviour>("getTimerExtBehaviour")
       .Method<&TimerExtBehaviour::addSchedule>("addSchedule");
+  ext.Class<LoadSceneExtBehaviour, engine::Component>("LoadSceneExtBehaviour")
+      .StaticMethod<&LoadSceneExtBehaviour::getLoadSceneExtBehaviour>("getLoadSceneExtBehaviour")
+      .Method<&LoadSceneExtBehaviour::LoadScene>("LoadScene")
+      .Method<&LoadSceneExtBehaviour::LoadSceneAsync>("LoadSceneAsync");
 }
 
 }  // namespace Extends

@@ -2,6 +2,7 @@
 
 #include "bridge/event_forwarders.h"
 #include "bridge/followers.h"
+#include "bridge/load_scene_ext_behaviour.h"
 #include "bridge/scene_object_extensions.h"
 #include "bridge/start_ext_behaviour.h"
 #include "platform/engine/game_object.h"
@@ -59,7 +60,11 @@ void BindSceneObjectExtensions(luart::LuaState& state) {
       .Method<&StartExtBehaviour::getStartExtBehaviour>("getStartExtBehaviour")
       .Method<&X::setLuaTable>("setLuaTable")
       .Method<&X::getLuaTable>("getLuaTable")
-      .Method<&X::addSchedule>("addSchedule");
+      .Method<&X::addSchedule>("addSchedule")
+      .Method<&X::Forward<&LoadSceneExtBehaviour::getLoadSceneExtBehaviour, &LoadSceneExtBehaviour::LoadScene>::Call>(
+          "LoadScene")
+      .Method<&X::Forward<&LoadSceneExtBehaviour::getLoadSceneExtBehaviour, &LoadSceneExtBehaviour::LoadSceneAsync>::Call>(
+          "LoadSceneAsync");
 
   using P = PositionOffectExtBehaviour;
   using R = RotationOffectExtBehaviour;

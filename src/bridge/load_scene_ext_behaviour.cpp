@@ -1,0 +1,39 @@
+#include "bridge/load_scene_ext_behaviour.h"
+
+#include "bridge/ext_behaviour.h"
+#include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
+
+namespace Extends {
+
+LoadSceneExtBehaviour* LoadSceneExtBehaviour::getLoadSceneExtBehaviour(engine::GameObject* o) {
+  return GetOrAdd<LoadSceneExtBehaviour>(o);
+}
+
+void LoadSceneExtBehaviour::LoadScene(const std::string& name) { engine::SceneManager::LoadScene(name); }
+
+void LoadSceneExtBehaviour::LoadSceneAsync(const std::string& name, luart::LuaFunction fn) {
+  engine::TaskHandle task = StartCoroutine(LoadSceneAsyncRoutine(this, name, fn));
+  // A refused start (the object is inactive) never ran the routine: release the function here.
+  if (!task) fn.Dispose();
+}
+
+engine::Task LoadSceneExtBehaviour::LoadSceneAsyncRoutine(LoadSceneExtBehaviour* self, std::string scene_name,
+                                                          luart::LuaFunction fun) {
+  std::shared_ptr<engine::AsyncOperation> op = engine::SceneManager::LoadSceneAsync(scene_name);
+  if (!op) {
+    engine::Log::Error("LoadSceneAsync on '" + self->name() + "': the load of '" + scene_name +
+                       "' did not start; its callback is released");
+    fun.Dispose();
+    co_return;
+  }
+  self->pending_ = op;
+  while (!op->isDone()) {
+    co_await op;
+  }
+  CallLua(fun);
+  fun.Dispose();
+  if (self->pending_ == op) self->pending_ = nullptr;
+}
+
+}  // namespace Extends
