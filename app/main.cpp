@@ -16,11 +16,13 @@
 #include "core/system_components.h"
 #include "install.h"
 #include "options.h"
+#include "pointer_input.h"
 #include "platform/engine/application.h"
 #include "platform/engine/builtin_components.h"
 #include "platform/engine/device.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scene_manager.h"
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_resources.h"
 #include "platform/engine/ui.h"
@@ -135,6 +137,15 @@ int Run(const RunOptions& o) {
     std::cerr << "gamehost: package not found: " << o.install << "\n";
     return 1;
   }
+  std::vector<PointerInput> input;
+  if (!o.input.empty()) {
+    try {
+      input = LoadPointerInput(o.input);
+    } catch (const std::exception& e) {
+      std::cerr << "gamehost: " << e.what() << "\n";
+      return 1;
+    }
+  }
   int min_rank = LevelRank(o.log_level);
   int listener = engine::Log::AddListener([min_rank](const engine::LogLine& line) {
     if (LevelRank(line.level) < min_rank) return;
@@ -156,6 +167,8 @@ int Run(const RunOptions& o) {
   engine::RegisterUiComponents(registry, fs::absolute(o.scene).parent_path());
   AppFramework::RegisterSystemComponents(registry);
   engine::Application::Reset();
+  // Scenes loaded by name are the scene files beside the first one.
+  engine::SceneManager::SetSceneFolder(fs::absolute(o.scene).parent_path());
 
   int exit_code = 0;
   {
@@ -178,10 +191,12 @@ int Run(const RunOptions& o) {
     const auto frame_period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / o.fps));
     long frames = 0;
+    size_t next_input = 0;
     UnpackProgress progress(engine);
     while (true) {
       if (o.frames && frames >= *o.frames) break;
       if (o.seconds && engine.time().time >= *o.seconds) break;
+      DispatchDueInput(input, next_input, engine.time().unscaled_time);
       engine.Step(frame_seconds);
       ++frames;
       progress.Update();

@@ -45,6 +45,10 @@ const char* UsageText() {
          "  --install PACKAGE   install this application package (.apk) on the device first\n"
          "                      (replacing an installed one; the data folder is kept)\n"
          "  --log-level LEVEL   lowest level printed: info (default), warning, error\n"
+         "  --input FILE        timed pointer events (JSON) for the UI event system:\n"
+         "                      {\"events\": [{\"time\": 0.5, \"type\": \"down\", \"x\": 540, \"y\": 960}, ...]}\n"
+         "                      time: seconds of run time; type: down, move or up; x, y: screen\n"
+         "                      pixels from the lower left; \"pointer\": touch id 0-9 (default 0)\n"
          "\n"
          "Without --frames or --seconds the run ends when the game quits.\n"
          "SIGTERM or SIGINT ends the run at the end of the current frame (the scene is destroyed\n"
@@ -94,6 +98,8 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
       o.realtime = true;
     } else if (a == "--resources") {
       o.resources = value();
+    } else if (a == "--input") {
+      o.input = value();
     } else if (a == "--install") {
       o.install = value();
     } else if (a == "--log-level") {

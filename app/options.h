@@ -19,6 +19,7 @@ struct RunOptions {
   std::string log_level = "info";    // lowest level printed: info, warning, error
   std::string resources;             // folder of built-in text resources
   std::string install;               // application package to install on the device first
+  std::string input;                 // timed pointer events (pointer_input.h)
 };
 
 struct ParsedCommand {

@@ -18,4 +18,4 @@ build/tools/gh-bundle build --input examples/sample-game/bundles --output "$samp
 build/tools/package_builder/gh-package build --input "$sample/game" --output "$sample/game.apk" --md5-names --xor
 echo "run-sample: simulated phone at $phone"
 build/app/gamehost run --scene examples/sample-game/boot.json --install "$sample/game.apk" \
-  --device-root "$phone" --seconds 30
+  --device-root "$phone" --input examples/sample-game/input.json --seconds 30

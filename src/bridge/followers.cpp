@@ -78,9 +78,13 @@ void PositionOffectExtBehaviour::refreshPosition() {
       Vector3 goal = target->position();
       Vector3 own = self->position();
       Vector3 d = goal - own;
-      if (d.magnitude() > mArriveDistance) {
+      float m = d.magnitude();
+      if (m > mArriveDistance) {
+        float travel = engine::Time::deltaTime() * mSpeed;
         Vector3 p = own + d.normalized() * engine::Time::deltaTime() * mSpeed;
-        if (Vector3::Dot(d, goal - p) > 0) {
+        // A travel that covers the distance lands too: closer than 1e-5 the direction reads as
+        // zero, and the object would stop short for ever with an arrival distance of 0.
+        if (travel < m && Vector3::Dot(d, goal - p) > 0) {
           self->set_position(p);
           return;
         }

@@ -13,7 +13,8 @@
 //                             the same depth; a missing camera ends the mode silently
 //   Follow                    moves toward the target by (direction * deltaTime * mSpeed) on
 //                             scaled time; within mArriveDistance it does not move; on reaching
-//                             or passing the target it lands on it; either way mSuccessfollow_Lua
+//                             or passing the target (a travel at least the distance) it lands
+//                             on it; either way mSuccessfollow_Lua
 //                             is called (every such step, the mode stays Follow)
 // RotationOffectExtBehaviour (refreshRotation): KeppSameRotation copies the target's local
 //   rotation (mLocalFollow) or world rotation; Forward / Up / Right turn that axis toward the

@@ -69,6 +69,9 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run --scene x --frames abc", 2, "--frames needs a number, got 'abc'"},
       {"run --scene x --platform amiga", 2, "unknown platform 'amiga'"},
       {"fly", 2, "unknown command 'fly'"},
+      {"run --scene " + Data("frames.json") + " --input " + Data("bad_input.json"), 1,
+       "bad_input.json: events[0]: \"time\" must be at least 0"},
+      {"run --scene " + Data("frames.json") + " --input /nonexistent/taps.json", 1, "cannot be read"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args);
@@ -78,11 +81,12 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
 }
 
 // Builds a package of one Lua script; `config` replaces the packaged config.json when given.
-std::string BuildPackage(const std::string& name, const std::optional<std::string>& config) {
+std::string BuildPackage(const std::string& name, const std::optional<std::string>& config,
+                         const std::string& script =
+                             "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)") {
   namespace tools = AppFramework::tools;
   tools::PackageInput pkg;
   pkg.config = {{"main_version", 3}};
-  const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
   pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
   if (config) pkg.raw_entries.push_back({"assets/config.json", tools::Bytes(config->begin(), config->end())});
   std::string path = ::testing::TempDir() + "/" + name + ".apk";
@@ -167,6 +171,23 @@ TEST(Runner, InstallNeverDeletesOutsideTheDeviceRoot) {
   EXPECT_NE(r.output.find("unsafe path"), std::string::npos) << r.output;
   EXPECT_TRUE(fs::exists(outside / "game_Data/StreamingAssets/keep.txt")) << r.output;
   fs::remove_all(base);
+}
+
+TEST(Runner, TheInputFileTapsReachTheScripts) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string input = std::string(GH_SOURCE_DIR) + "/examples/sample-game/input.json";
+  const std::string package = BuildPackage("runner-taps", std::nullopt, R"(
+    local badge = engine.GameObject.Find('Badge')
+    badge:OnPointerClick_Lua(function(data)
+      AppFramework.Util.Log(string.format('tapped at %.0f, %.0f', data.position.x, data.position.y))
+      engine.Application.Quit(7)
+    end))");
+  const std::string root = ::testing::TempDir() + "/runner-taps";
+  std::filesystem::remove_all(root);
+  Result r = RunHost("run --scene " + scene + " --install " + package + " --device-root " + root + " --input " + input +
+                     " --seconds 20");
+  EXPECT_EQ(r.exit_code, 7) << r.output;
+  EXPECT_NE(r.output.find("tapped at 540, 800"), std::string::npos) << r.output;
 }
 
 TEST(Runner, HelpAndVersion) {

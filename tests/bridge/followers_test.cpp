@@ -58,6 +58,15 @@ TEST_F(FollowerTest, FollowMovesAtItsSpeedOnScaledTimeAndReportsEachArrivingStep
   EXPECT_EQ(Global("lost"), 0);
 }
 
+TEST_F(FollowerTest, AFollowThatEndsWithinFloatRoundingOfTheTargetStillArrives) {
+  // 30 steps of 0.1 toward x = 3 end a hair short in float; the next travel covers the rest.
+  target_->transform()->set_position({3, 0, 0});
+  Follow(6, 0);
+  for (int i = 0; i < 60; ++i) engine_.Step(1.0f / 60);
+  EXPECT_EQ(self_->transform()->position(), Vector3(3, 0, 0));
+  EXPECT_GE(Global("arrived"), 1);
+}
+
 TEST_F(FollowerTest, ADestroyedOrMissingTargetIsLostOnceAndOnlyInFollow) {
   Follow(1, 0);
   engine_.Step(0.1f);

@@ -1,4 +1,5 @@
--- The sample game: a few steps that show the host at work, a Bezier move and a coin collect effect, then the run ends.
+-- The sample game: a few steps that show the host at work, a tap on the badge, a follower and a
+-- timer owned by an object, a Bezier move and a coin collect effect, then the run ends.
 local Util = AppFramework.Util
 local rm = AppFramework.ResourceManager.Instanse
 local timers = AppFramework.TimerManager.Instanse
@@ -59,6 +60,46 @@ local function play()
   end)
 end
 
+-- The play field starts once the timer has ticked three times, the badge was tapped, the
+-- marker reached its goal and the marker's own timer ran twice.
+local pending = 4
+local function done(what)
+  Util.Log("Main: " .. what)
+  pending = pending - 1
+  if pending == 0 then play() end
+end
+
+-- A tap on the badge: the runner's input file (examples/sample-game/input.json) taps it. Without
+-- taps the game goes on after ten seconds.
+local badge = engine.GameObject.Find("Badge")
+local tapped = false
+badge:OnPointerClick_Lua(function(data)
+  badge:OnPointerClick_Remove_Lua()
+  tapped = true
+  done(string.format("the badge was tapped at %.0f, %.0f", data.position.x, data.position.y))
+end)
+
+-- A marker that follows a goal and owns a timer of its own.
+local goal = engine.GameObject.New("Goal")
+goal.transform.position = V(3, 0, 0)
+local marker = engine.GameObject.New("Marker")
+marker:KeepPositionFollow(goal.transform, 6, 0, function()
+  marker:StopPositionAction()
+  done(string.format("the marker reached its goal at x = %.1f", marker.transform.position.x))
+end, nil)
+local ticks = 0
+marker:addSchedule(function(elapsed)
+  ticks = ticks + 1
+  Util.Log(string.format("Main: marker timer tick %d after %.2f s", ticks, elapsed))
+  if ticks == 2 then done("the marker's own timer ran twice") end
+end, 0.25, 2)
+marker:addSchedule(function()
+  if not tapped then
+    badge:OnPointerClick_Remove_Lua()
+    done("no tap came (run with --input examples/sample-game/input.json)")
+  end
+end, 10, 1)
+
 rm:LoadAsset("ui", { "greeting", "settings", "logo" }, function(assets)
   for _, asset in ipairs(assets) do
     Util.Log("Main: loaded " .. tostring(asset))
@@ -69,6 +110,6 @@ rm:LoadAsset("ui", { "greeting", "settings", "logo" }, function(assets)
   timers:addSchedule(0.1, 3, function(elapsed)
     steps = steps + 1
     Util.Log(string.format("Main: timer tick %d after %.2f s", steps, elapsed))
-    if steps == 3 then play() end
+    if steps == 3 then done("the timer ticked three times") end
   end)
 end)
