@@ -16,6 +16,24 @@
 // KeepScaleOffest, StopScaleAction: each gets or adds the follower and calls the operation
 // with the same arguments.
 //
+// setEatTouch(flag): gets or adds the raycast-only graphic "NoDrawingRayCast" (a UI graphic that
+// draws nothing, added by its registered name through the engine's component registry) and
+// sets its raycast-target switch: on, touches on the object's rectangle stop there. An object
+// that refuses it (it carries another UI graphic), or a registry without it, raises an error.
+//
+// setSortingOrder(order) runs ApplySortingOrder(transform, order, true, true, true):
+//   the node's canvas with overrideSorting takes the order (any canvas makes the canvas search
+//   go on below; an overriding one ends it below unless the node is the start), its sorting
+//   group takes the order (and ends the group search below unless the node is the start); the
+//   walk goes on to every child, inactive ones too, while either search goes on.
+// getSortingOrder(): the object's canvas's sortingOrder; an object without a canvas gets an
+// overriding canvas of order 0 first.
+//
+// stopParticleEmission / playParticleEmission switch the emission of the particle systems of
+// the object and its active descendants; getParticleMaxLeftTime returns the largest start
+// lifetime constant among them (0 without any); stopParticleEmissionAndReturnMaxLeftTime does
+// both in one pass.
+//
 // addSchedule(fn, interval, count [, unscaled]): gets or adds TimerExtBehaviour and returns the
 // new CountTimerInfo (timer_ext_behaviour.h); the count is cut toward zero and saturates at the
 // 32-bit range (not a number gives 0).
@@ -29,6 +47,7 @@
 
 namespace engine {
 class GameObject;
+class Transform;
 }
 
 namespace AppFramework {
@@ -57,6 +76,16 @@ class SceneObjectExtensions {
 
   static std::shared_ptr<CountTimerInfo> addSchedule(engine::GameObject* object, luart::LuaFunction fn, float interval,
                                                      int32_t count, std::optional<bool> unscaled);
+
+  static void setEatTouch(engine::GameObject* object, bool flag);
+  static void setSortingOrder(engine::GameObject* object, int32_t order);
+  static void ApplySortingOrder(engine::Transform* node, int32_t order, bool searchCanvas, bool searchGroup,
+                                bool isStart);
+  static int32_t getSortingOrder(engine::GameObject* object);
+  static void stopParticleEmission(engine::GameObject* object);
+  static void playParticleEmission(engine::GameObject* object);
+  static float getParticleMaxLeftTime(engine::GameObject* object);
+  static float stopParticleEmissionAndReturnMaxLeftTime(engine::GameObject* object);
 
   static void setLuaTable(engine::GameObject* object, luart::LuaTable table);
   // The table held, or an empty handle (nil) when none is held or it was released.

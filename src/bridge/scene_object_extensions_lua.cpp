@@ -61,6 +61,13 @@ void BindSceneObjectExtensions(luart::LuaState& state) {
       .Method<&X::setLuaTable>("setLuaTable")
       .Method<&X::getLuaTable>("getLuaTable")
       .Method<&X::addSchedule>("addSchedule")
+      .Method<&X::setEatTouch>("setEatTouch")
+      .Method<&X::setSortingOrder>("setSortingOrder")
+      .Method<&X::getSortingOrder>("getSortingOrder")
+      .Method<&X::stopParticleEmission>("stopParticleEmission")
+      .Method<&X::playParticleEmission>("playParticleEmission")
+      .Method<&X::getParticleMaxLeftTime>("getParticleMaxLeftTime")
+      .Method<&X::stopParticleEmissionAndReturnMaxLeftTime>("stopParticleEmissionAndReturnMaxLeftTime")
       .Method<&X::Forward<&LoadSceneExtBehaviour::getLoadSceneExtBehaviour, &LoadSceneExtBehaviour::LoadScene>::Call>(
           "LoadScene")
       .Method<&X::Forward<&LoadSceneExtBehaviour::getLoadSceneExtBehaviour, &LoadSceneExtBehaviour::LoadSceneAsync>::Call>(

@@ -5,6 +5,7 @@
 #include "platform/engine/physics2d.h"
 #include "platform/engine/physics3d.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/sorting_group.h"
 
 #include "platform/engine/application.h"
 #include "platform/engine/engine.h"
@@ -45,6 +46,7 @@ void RegisterBuiltinComponents(ComponentRegistry& registry) {
   RegisterPhysics3DComponents(registry);
   RegisterCameraComponents(registry);
   RegisterAnimationComponents(registry);
+  RegisterSortingGroup(registry);
   registry.Register<MeshRenderer>("MeshRenderer").Field("size", &MeshRenderer::size);
 }
 

@@ -52,6 +52,12 @@ class Canvas : public Component {
   void set_scaleFactor(float factor);
   bool pixelPerfect() const { return pixel_perfect_; }
   void set_pixelPerfect(bool value);
+  // A nested canvas with overrideSorting on draws at its own sortingOrder instead of its
+  // parent canvas's (sorting_group.h describes the sorting values).
+  bool overrideSorting() const { return override_sorting_; }
+  void set_overrideSorting(bool value) { override_sorting_ = value; }
+  int sortingOrder() const { return sorting_order_; }
+  void set_sortingOrder(int order) { sorting_order_ = order; }
 
   // The outermost enabled canvas of this one's chain (itself when none above).
   Canvas* rootCanvas() const;
@@ -71,6 +77,8 @@ class Canvas : public Component {
   Handle<Component> world_camera_;
   float scale_factor_ = 1;
   bool pixel_perfect_ = false;
+  bool override_sorting_ = false;
+  int sorting_order_ = 0;
 };
 
 class GraphicRegistry {

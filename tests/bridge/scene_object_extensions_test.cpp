@@ -1,0 +1,119 @@
+#include "bridge/scene_object_extensions.h"
+
+#include <gtest/gtest.h>
+
+#include "bridge/bridge_support.h"
+#include "core/system_components.h"
+#include "platform/engine/animation.h"
+#include "platform/engine/canvas.h"
+#include "platform/engine/event_system.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/scene_reader.h"
+#include "platform/engine/sorting_group.h"
+#include "platform/engine/ui.h"
+
+namespace {
+
+using bridge_test::BridgeTest;
+using engine::GameObject;
+using engine::ui::Canvas;
+
+class ExtensionsTest : public BridgeTest {
+ public:
+  ExtensionsTest() { AppFramework::RegisterSystemComponents(engine::ComponentRegistry::Instance()); }
+  GameObject* Make(const char* name, GameObject* parent = nullptr) { return engine_.CreateGameObject(name, parent); }
+  Canvas* Overriding(GameObject* o, int order) {
+    auto* c = o->AddComponent<Canvas>();
+    c->set_overrideSorting(true);
+    c->set_sortingOrder(order);
+    return c;
+  }
+};
+
+TEST_F(ExtensionsTest, SetEatTouchAddsOneRaycastOnlyGraphicThatCatchesTheTouch) {
+  GameObject* back = Make("back");
+  back->AddComponent<engine::ui::Image>()->rectTransform()->set_sizeDelta({40, 40});
+  GameObject* cover = Make("cover");
+  Run(cover, "obj:setEatTouch(false)");
+  auto* g = dynamic_cast<engine::ui::Graphic*>(cover->GetComponent(
+      [](const engine::Component& c) { return c.TypeName() == "NoDrawingRayCast"; }));
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->raycastTarget());
+  g->rectTransform()->set_sizeDelta({40, 40});
+  EXPECT_EQ(engine::EventSystem::current().Raycast({50, 100}), back);
+  Run(cover, "obj:setEatTouch(true)");
+  EXPECT_TRUE(g->raycastTarget());
+  EXPECT_EQ(engine::EventSystem::current().Raycast({50, 100}), cover);
+  EXPECT_EQ(cover->GetComponents<engine::ui::Graphic>().size(), 1u);
+  // An object with another UI graphic refuses it: a Lua error, nothing added.
+  EXPECT_THROW(Run(back, "obj:setEatTouch(true)"), luart::LuaException);
+  EXPECT_EQ(back->GetComponents<engine::ui::Graphic>().size(), 1u);
+}
+
+TEST_F(ExtensionsTest, SortingOrderReachesTheFirstOverridingCanvasAndGroupOfEachBranch) {
+  GameObject* root = Make("root");
+  GameObject* child = Make("child", root);
+  Canvas* child_canvas = Overriding(child, 1);
+  GameObject* grandchild = Make("grandchild", child);
+  Canvas* grand_canvas = Overriding(grandchild, 2);
+  GameObject* other = Make("other", root);
+  auto* plain = other->AddComponent<Canvas>();  // not overriding: untouched, search goes on
+  GameObject* deep = Make("deep", other);
+  deep->SetActive(false);  // inactive objects are walked too
+  auto* group = deep->AddComponent<engine::SortingGroup>();
+  GameObject* below_group = Make("below", deep);
+  auto* inner_group = below_group->AddComponent<engine::SortingGroup>();
+  Run(root, "obj:setSortingOrder(5)");
+  EXPECT_EQ(child_canvas->sortingOrder(), 5);
+  EXPECT_EQ(grand_canvas->sortingOrder(), 2);
+  EXPECT_EQ(plain->sortingOrder(), 0);
+  EXPECT_EQ(group->sortingOrder, 5);
+  EXPECT_EQ(inner_group->sortingOrder, 0);
+  // The start object's own canvas does not end the search below it.
+  Run(child, "obj:setSortingOrder(7)");
+  EXPECT_EQ(child_canvas->sortingOrder(), 7);
+  EXPECT_EQ(grand_canvas->sortingOrder(), 7);
+}
+
+TEST_F(ExtensionsTest, GetSortingOrderAddsAnOverridingCanvasOnce) {
+  GameObject* o = Make("o");
+  EXPECT_EQ(Eval("(function(o) return o:getSortingOrder() end)(engine.GameObject.Find('o'))"), "0");
+  auto* c = o->GetComponent<Canvas>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->overrideSorting());
+  c->set_sortingOrder(4);
+  EXPECT_EQ(Eval("engine.GameObject.Find('o'):getSortingOrder()"), "4");
+  EXPECT_EQ(o->GetComponents<Canvas>().size(), 1u);
+}
+
+TEST_F(ExtensionsTest, ParticleMethodsSwitchEmissionAndReportTheLongestLifetime) {
+  GameObject* fx = Make("fx");
+  auto* a = fx->AddComponent<engine::ParticleSystem>();
+  a->main.startLifetime.constant = 1.5f;
+  GameObject* child = Make("child", fx);
+  auto* b = child->AddComponent<engine::ParticleSystem>();
+  b->main.startLifetime = {engine::ParticleSystemCurveMode::TwoConstants, 3, 1, 9};
+  Run(fx, "left = obj:stopParticleEmissionAndReturnMaxLeftTime()");
+  EXPECT_EQ(Eval("left"), "3");
+  EXPECT_FALSE(a->emission.enabled);
+  EXPECT_FALSE(b->emission.enabled);
+  Run(fx, "obj:playParticleEmission(); max = obj:getParticleMaxLeftTime()");
+  EXPECT_TRUE(b->emission.enabled);
+  EXPECT_EQ(Eval("max"), "3");
+  GameObject* none = Make("none");
+  Run(none, "nothing = obj:stopParticleEmissionAndReturnMaxLeftTime()");
+  EXPECT_EQ(Eval("nothing"), "0");
+}
+
+TEST_F(ExtensionsTest, LuaTablesParkOnAnObjectAndADestroyedObjectIsALuaError) {
+  GameObject* o = Make("o");
+  Run(o, "obj:setLuaTable({ hp = 3 }); t = obj:getLuaTable(); obj:setLuaTable(nil); gone = obj:getLuaTable()");
+  EXPECT_EQ(Eval("t.hp"), "3");
+  EXPECT_EQ(Eval("gone"), "nil");
+  Run(o, "kept = obj");
+  engine::DestroyImmediate(o);
+  EXPECT_THROW(state_.DoString("kept:Update_Lua(function() end)"), luart::LuaException);
+  EXPECT_THROW(state_.DoString("engine.GameObject.New('x'):addSchedule('not a function', 1, 1)"), luart::LuaException);
+}
+
+}  // namespace
