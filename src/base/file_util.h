@@ -8,6 +8,7 @@ namespace AppFramework {
 using engine::AtomicFile;
 using engine::FileSync;
 using engine::IsAtomicWriteTempName;
+using engine::OpenRegularFile;
 using engine::ReadFileBytes;
 using engine::RemoveStaleTempFiles;
 using engine::SyncFileSystemOf;

@@ -4,12 +4,15 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "platform/engine/sandbox.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {
 namespace {
 
+// The capture replaces the file at once: the path must lie inside the simulated device.
 void CaptureScreen(GameManager* manager, std::string path, std::optional<luart::LuaFunction> callback) {
+  engine::CheckScriptWritable(path);
   manager->CaptureScreen(path, std::move(callback));
 }
 

@@ -59,14 +59,16 @@ void LuaManager::OnDestroy() {
   ManagerSingleton::OnDestroy();
 }
 
+// LPeg and the LuaSocket core are opened through their guarded openers (lua_modules.h), which
+// check the number arguments the libraries would take unchecked.
 void LuaManager::OpenLuaLibs() {
   luart::LuaState& state = *state_;
   state.Call(&luaopen_pb);
   state.Call(&luaopen_protobuf_c);
   state.Call(&luaopen_struct);
-  state.Call(&luaopen_lpeg);
+  state.Call(&luaopen_lpeg_guarded);
   state.Call(&luaopen_bit);
-  state.Call(&luaopen_socket_core);
+  state.Call(&luaopen_socket_core_guarded);
   if (engine::Device::HasCurrent() && engine::Device::Current().platform() == engine::RuntimePlatform::AndroidPlayer)
     OpenLuaBridge();
   OpenLuaSocket();
@@ -102,7 +104,7 @@ void LuaManager::OpenCJson() {
   // The loaded-modules table stays on the stack until the wake empties it.
 }
 
-int LuaManager::OpenSocketCore(lua_State* L) { return luaopen_socket_core(L); }
+int LuaManager::OpenSocketCore(lua_State* L) { return luaopen_socket_core_guarded(L); }
 
 int LuaManager::OpenMimeCore(lua_State* L) { return luaopen_mime_core(L); }
 

@@ -146,4 +146,29 @@ int luaopen_mime_core(lua_State* L);
 
 #ifdef __cplusplus
 }
+
+// ---------------------------------------------------------------------------------------------
+// Guarded openers of LPeg and the LuaSocket core (module_guards.cpp): the library's own
+// opener, then checks in front of the number arguments that the libraries would take unchecked
+// (a crash, a hang or stale stack slots otherwise). A refused argument raises a Lua error
+// "bad argument #i to 'name' (...)".
+//
+// LPeg: a number used as a pattern (lpeg.P, B, C, Cs, Ct, Cg, Cmt, Cf, match and either
+// operand of + - * / and the unary operators) must be at most kLpegMaxPatternNumber in
+// magnitude (NaN is refused); patt^n takes such a count too, and the repetition may hold at
+// most kLpegMaxPatternNodes nodes (about (|n| + 1) * (nodes of patt + 3)). Match positions
+// and lpeg.setmaxstack were checked by LPeg already.
+// LuaSocket: socket.skip takes a count from 0 to 2^31 - 1; socket.sleep a number that is not
+// NaN and at most kSocketMaxWaitSeconds (negative: no wait); socket.select a timeout that is not
+// NaN, and when both socket sets are empty (nothing could end the wait) one from 0 to
+// kSocketMaxWaitSeconds; sock:settimeout a timeout that is not NaN. sock:setfd is refused: it
+// would let a script close any descriptor of the host.
+// The guarded LPeg functions count as nested calls of the runtime (platform/lua/nesting.h),
+// four levels each, so a match whose captures match again ends with "C stack overflow".
+inline constexpr double kLpegMaxPatternNumber = 1 << 20;
+inline constexpr long long kLpegMaxPatternNodes = 1 << 22;
+inline constexpr double kSocketMaxWaitSeconds = 60;
+
+int luaopen_lpeg_guarded(lua_State* L);
+int luaopen_socket_core_guarded(lua_State* L);
 #endif

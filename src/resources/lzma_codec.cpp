@@ -32,11 +32,8 @@ constexpr uint64_t kMaxExpansion = 1u << 16;
 class InputFile {
  public:
   explicit InputFile(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) Fail(path, std::string("cannot open: ") + std::strerror(errno));
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) Fail(path, "not a regular file");
+    fd_ = OpenRegularFile(path, &info);
     size_ = static_cast<uint64_t>(info.st_size);
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   }

@@ -106,9 +106,11 @@ class Util {
   static std::string LuaByteBuffer2Base64String(const LuaByteBuffer& buffer);
 
   // ---- compressed and masked files (util_files.cpp)
-  // The LZMA file format of resources/lzma_codec.h. Inputs are opened read-only; outputs are
-  // replaced atomically, so input and output may be the same path and a failure leaves the
-  // old output file as it was.
+  // The LZMA file format of resources/lzma_codec.h. Inputs are opened read-only and must be
+  // regular files (base/file_util.h: a FIFO or a device is refused, never waited on); outputs
+  // are replaced atomically, only when they are regular files or missing, so input and output
+  // may be the same path and a failure leaves the old output file as it was. For scripts the
+  // outputs must also lie inside the simulated device (util_lua.cpp, engine/sandbox.h).
   static void CompressFileLZMA(const std::string& in_path, const std::string& out_path);
   static void DecompressFileLZMA(const std::string& in_path, const std::string& out_path);
   // data[i] ^ key[i % key length]; an empty key with non-empty data throws.

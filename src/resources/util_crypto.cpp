@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/file_util.h"
 #include "resources/base64.h"
 #include "resources/util.h"
 #include "resources/utf_text.h"
@@ -62,10 +63,7 @@ std::string Hex(const uint8_t* bytes, size_t size) {
 }
 
 std::string HexDigestOfFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw std::runtime_error("cannot open file '" + path + "': " + std::strerror(errno));
-  }
+  const int fd = OpenRegularFile(path);
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }

@@ -7,6 +7,7 @@
 
 #include "platform/engine/game_object.h"
 #include "platform/engine/math.h"
+#include "platform/engine/sandbox.h"
 #include "platform/engine/transform.h"
 #include "platform/lua/luart.h"
 #include "resources/util.h"
@@ -33,6 +34,21 @@ LuaByteBuffer EncryptDES(const LuaByteBuffer& key, std::string_view text) {
   auto cipher = Util::EncryptDES(key, text);
   if (!cipher) throw std::invalid_argument("EncryptDES: the key must be 8 bytes long and not a weak DES key");
   return std::move(*cipher);
+}
+
+// The file operations write only inside the simulated device (engine/sandbox.h); what they
+// read is not confined.
+void CompressFileLZMA(const std::string& in_path, const std::string& out_path) {
+  engine::CheckScriptWritable(out_path);
+  Util::CompressFileLZMA(in_path, out_path);
+}
+void DecompressFileLZMA(const std::string& in_path, const std::string& out_path) {
+  engine::CheckScriptWritable(out_path);
+  Util::DecompressFileLZMA(in_path, out_path);
+}
+void XorFile(const std::string& in_path, const std::string& out_path, std::string_view key) {
+  engine::CheckScriptWritable(out_path);
+  Util::xorfile(in_path, out_path, key);
 }
 
 // Scripts always get the integer form.
@@ -91,10 +107,10 @@ void BindUtil(luart::LuaState& state) {
       .StaticMethod<&Util::Base64String2LuaByteBuffer>("Base64String2LuaByteBuffer")
       .StaticMethod<&Util::LuaByteBuffer2Base64String>("LuaByteBuffer2Base64String")
       // compressed and masked files
-      .StaticMethod<&Util::CompressFileLZMA>("CompressFileLZMA")
-      .StaticMethod<&Util::DecompressFileLZMA>("DecompressFileLZMA")
+      .StaticMethod<&CompressFileLZMA>("CompressFileLZMA")
+      .StaticMethod<&DecompressFileLZMA>("DecompressFileLZMA")
       .StaticMethod<&Util::xor_>("xor")
-      .StaticMethod<&Util::xorfile>("xorfile")
+      .StaticMethod<&XorFile>("xorfile")
       // protocol-buffer data
       .StaticMethod<&Util::SearchPbFilePath>("SearchPbFilePath")
       .StaticMethod<&Util::LoadPbString>("LoadPbString");

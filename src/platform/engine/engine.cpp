@@ -184,7 +184,11 @@ void Engine::Step(float frame_seconds) {
   // 3. physics steps
   impl.phase = FramePhase::Physics;
   impl.fixed_accumulator += time_.delta_time;
-  while (impl.fixed_accumulator + 1e-9 >= time_.fixed_delta_time) {
+  for (int steps = 0; impl.fixed_accumulator + 1e-9 >= time_.fixed_delta_time; ++steps) {
+    if (steps == Time::kMaxFixedStepsPerFrame) {
+      impl.fixed_accumulator = 0;  // the rest is dropped
+      break;
+    }
     impl.fixed_accumulator -= time_.fixed_delta_time;
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
@@ -232,8 +236,8 @@ void Engine::set_timeScale(float scale) {
 }
 
 void Engine::set_fixedDeltaTime(float seconds) {
-  if (!std::isfinite(seconds) || seconds <= 0) {
-    Log::Error("fixedDeltaTime must be a finite value > 0; ignored");
+  if (!std::isfinite(seconds) || seconds < Time::kMinFixedDeltaTime) {
+    Log::Error("fixedDeltaTime must be a finite value >= 0.0001; ignored");
     return;
   }
   time_.fixed_delta_time = seconds;

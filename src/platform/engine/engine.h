@@ -18,7 +18,9 @@
 //   2. Start pass: Start for every component not yet started that is enabled and active;
 //   3. physics steps: game time is accumulated and, for each whole fixedDeltaTime in the
 //      accumulator, FixedUpdate runs on every started, enabled, active component (none at
-//      time scale 0);
+//      time scale 0); at most Time::kMaxFixedStepsPerFrame steps run in one frame, and what
+//      the accumulator still holds after them is dropped (a slow frame does not make the
+//      next ones slower still);
 //   4. Start pass again, for components added or enabled by the physics steps;
 //   5. Update on every started, enabled, active component, then the tweens advance by the
 //      frame's deltaTime (tween.h);

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/engine/sandbox.h"
+
 namespace engine {
 namespace {
 
@@ -26,6 +28,14 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// Refuses a target that exists and is not a regular file (links are not followed).
+void RefuseSpecialTarget(const std::string& path) {
+  struct stat old {};
+  if (::lstat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+    throw std::runtime_error("cannot write file '" + path + "': not a regular file");
+  }
 }
 
 std::string RandomSuffix() {
@@ -68,22 +78,39 @@ void SetFileSystemSyncObserver(std::function<void(const std::string& folder)> ob
   FileSystemSyncObserver() = std::move(observer);
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void RefuseNulInPath(const std::string& path, const char* what) {
+  if (path.find('\0') == std::string::npos) return;
+  throw std::runtime_error(std::string(what) + " '" + ShownPath(path) + "': the path holds a NUL byte");
+}
+
+int OpenRegularFile(const std::string& path, struct stat* info) {
+  RefuseNulInPath(path);
+  // O_NONBLOCK: opening a FIFO that nobody writes returns at once instead of waiting for a
+  // writer; the fstat below then refuses it like every other non-regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) Fail("cannot open file", path, errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  struct stat own {};
+  struct stat& st = info ? *info : own;
+  if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
-    Fail("cannot read file", path, error);
+    Fail("cannot open file", path, error);
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    Fail("cannot read file", path, EISDIR);
+    throw std::runtime_error("cannot open file '" + path + "': not a regular file");
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  struct stat info {};
+  const int fd = OpenRegularFile(path, &info);
   std::vector<uint8_t> bytes;
   // The size is only a hint: the loop below reads to the end whatever it turns out to be.
-  bytes.resize(S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) + 1 : 64 * 1024);
+  bytes.resize(static_cast<size_t>(info.st_size) + 1);
   size_t used = 0;
   for (;;) {
     if (used == bytes.size()) bytes.resize(bytes.size() * 2);
@@ -146,6 +173,8 @@ AtomicFile::AtomicFile(std::string path, FileSync sync) : path_(std::move(path))
   if (path_.empty() || path_.back() == '/') {
     throw std::runtime_error("cannot write file '" + path_ + "': not a file name");
   }
+  RefuseNulInPath(path_, "cannot write file");
+  RefuseSpecialTarget(path_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp_path_ = path_ + ".tmp-" + RandomSuffix();
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -209,6 +238,12 @@ void AtomicFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail("cannot write file", path_, errno);
+  try {
+    RefuseSpecialTarget(path_);  // it may have turned into one while the file was written
+  } catch (...) {
+    Abandon();
+    throw;
+  }
   if (::rename(temp_path_.c_str(), path_.c_str()) != 0) fail("cannot replace file", path_, errno);
   committed_ = true;
   temp_path_.clear();

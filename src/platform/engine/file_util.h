@@ -10,8 +10,18 @@
 // replacing: the input and the output of a transformation can be the same path.
 //
 // A replaced file keeps the permission bits of the file it replaces; a new file gets the
-// usual 0666 masked by the process umask. Links are not followed: a target that is a
-// symbolic link is replaced by a regular file.
+// usual 0666 masked by the process umask. Only a regular file or a missing one is replaced:
+// any other kind of target (a symbolic link, a device node, a FIFO, a socket, a folder) is
+// refused with "cannot write file '<path>': not a regular file" and left as it is (a rename
+// over /dev/null would otherwise turn the device into a regular file). The target is
+// checked when the write begins and again right before the rename.
+//
+// Inputs are opened by OpenRegularFile: without blocking, and only when they are regular
+// files, so a FIFO that nobody writes or a device such as /dev/zero is an error instead of a
+// hang or a read without end.
+//
+// A path holding a NUL byte is refused by every function here ("... the path holds a NUL
+// byte"): the system's calls would cut it there and work on another file than the one named.
 //
 // Failures throw std::runtime_error with a message naming the path and the system's reason.
 #include <cstddef>
@@ -20,6 +30,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+struct stat;
 
 namespace engine {
 
@@ -38,7 +50,16 @@ void SyncFileSystemOf(const std::string& folder);
 // Tests: called with the folder at every SyncFileSystemOf, before the sync (nullptr: none).
 void SetFileSystemSyncObserver(std::function<void(const std::string& folder)> observer);
 
-// Reads the whole file (opened read-only).
+// Throws "<what> '<path>': the path holds a NUL byte" when it does (the NUL shown as \0).
+void RefuseNulInPath(const std::string& path, const char* what = "cannot open file");
+
+// Opens an existing file read-only, without blocking (O_NONBLOCK, then fstat), and refuses
+// it unless it is a regular file: "cannot open file '<path>': not a regular file". Returns
+// the descriptor (blocking mode restored) and fills `info` when given. Other failures throw
+// "cannot open file '<path>': " + the system's reason.
+int OpenRegularFile(const std::string& path, struct stat* info = nullptr);
+
+// Reads the whole regular file (opened by OpenRegularFile).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // True for the name of a temporary file of an atomic write ("<name>.tmp-" + 12 hex digits).

@@ -43,8 +43,12 @@ class Time {
   static float timeScale();
   // Must be >= 0 and finite; other values are refused with an error line.
   static void set_timeScale(float scale);
+  // The shortest physics step (0.1 ms) and the most steps one frame runs: a tiny step would
+  // otherwise run millions of steps a frame and stall the frame loop.
+  static constexpr float kMinFixedDeltaTime = 0.0001f;
+  static constexpr int kMaxFixedStepsPerFrame = 100;
   static float fixedDeltaTime();
-  // Must be > 0 and finite; other values are refused with an error line.
+  // Must be finite and >= kMinFixedDeltaTime; other values are refused with an error line.
   static void set_fixedDeltaTime(float seconds);
   static int frameCount();
   static bool inFixedTimeStep();

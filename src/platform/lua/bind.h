@@ -4,6 +4,15 @@
 //
 // Error boundary: error_boundary.h; every function made here runs inside it.
 //
+// Nesting (nesting.h, counted by the error boundary). Every host function Lua calls may call
+// back into Lua (LuaManager.CallFunction, DoFile, a __tostring that Debug.Log runs), and each
+// such round trip takes native stack that the VM does not see. The runtime counts the host
+// functions under way on the thread (detail::NestedCall); past kMaxNestedHostCalls a further one raises the Lua error
+// "C stack overflow" instead of running, like the VM's own limit. The depth, 200 (Lua 5.1's
+// own limit of nested C calls), is safe on a 1 MiB thread stack: a round trip through
+// LuaManager.DoFile takes about 0.7 KiB of stack (1.8 KiB in the Debug build with
+// AddressSanitizer), so 200 levels use at most a third of such a stack.
+//
 // Overloads. A Lua name may carry several C++ signatures. They are tried in declared order;
 // the first whose parameter count admits the argument count (trailing std::optional /
 // LuaValue parameters may be left out) and whose parameters all accept the Lua values

@@ -3,7 +3,8 @@
 // bindings (bind.h), the Lua C modules and the Java bridge's `luaj`. Header-only, and needing
 // nothing but LuaJIT and the standard library, so any layer can include it.
 //
-// Guarded runs the C++ body; a C++ exception is caught, its message pushed, the body's frames
+// Guarded counts the call as a nested one (nesting.h: past the limit it raises "C stack
+// overflow" without running the body), then runs the C++ body; a C++ exception is caught, its message pushed, the body's frames
 // (and every C++ object in them) are gone, and only then does the thin outer function call
 // lua_error, from a frame that holds no C++ object. So no Lua error ever skips a C++
 // destructor, on whatever unwinding the Lua library uses. A LuaException raises its message()
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "platform/lua/exception.h"
+#include "platform/lua/nesting.h"
 
 namespace luart {
 
@@ -25,6 +27,12 @@ namespace luart {
 // returns -1. Lua errors pass through untouched.
 template <class F>
 int Guarded(lua_State* L, F&& body) {
+  // Counted as a nested call (nesting.h): past the limit the body does not run.
+  detail::NestedCall nested;
+  if (!nested.ok()) [[unlikely]] {
+    lua_pushliteral(L, "C stack overflow");
+    return -1;
+  }
   try {
     return body();
   } catch (const LuaException& e) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/engine/log.h"
+#include "platform/engine/sandbox.h"
 #include "platform/lua/bind.h"
 #include "platform/lua/exception.h"
 #include "platform/lua/locator.h"
@@ -87,7 +88,13 @@ bool CallOrThrow(lua_State* L, StateToken& token, int nargs, int nresults) {
   return true;
 }
 
+void RefuseNulInName(std::string_view name) {
+  if (name.find('\0') == std::string_view::npos) return;
+  throw LuaException("cannot open " + engine::ShownPath(name) + ": the name holds a NUL byte");
+}
+
 void LoadScript(lua_State* L, std::string_view name) {
+  RefuseNulInName(name);
   ScriptLocator& locator = ScriptLocator::Instance();
   std::optional<std::string> bytes = locator.ReadFile(name);
   if (!bytes) {
@@ -113,6 +120,7 @@ int RequireLoader(lua_State* L) {
     const char* s = lua_tolstring(L, 1, &len);
     if (!s) throw std::invalid_argument("bad argument #1 to 'require' (string expected)");
     std::string name(s, len);
+    RefuseNulInName(name);
     for (char& c : name)
       if (c == '.') c = '/';
     ScriptLocator& locator = ScriptLocator::Instance();
@@ -150,7 +158,8 @@ bool PushScriptChunk(lua_State* L) {
 int DoFileReplacement(lua_State* L) {
   lua_settop(L, 1);
   if (!PushScriptChunk(L)) return lua_error(L);
-  lua_call(L, 0, LUA_MULTRET);
+  // Counted: a script that runs itself nests native calls.
+  if (CountedPCall(L, 0, LUA_MULTRET) != 0) return lua_error(L);
   return lua_gettop(L) - 1;
 }
 
@@ -225,6 +234,7 @@ int Install(lua_State* L) {
     lua_pushcfunction(L, &TracebackHandler);
     args->state->token()->traceback_ref = luaL_ref(L, LUA_REGISTRYINDEX);
     InstallLoaders(L);
+    InstallScriptLibraries(L);
     InstallByteArray(L);
     InstallObjects(L, *args->state);
     InstallValueTypes(L, *args->state);

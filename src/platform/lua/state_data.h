@@ -66,6 +66,9 @@ bool CallOrThrow(lua_State* L, StateToken& token, int nargs, int nresults);
 // Pushes the compiled chunk of a script read through the current locator; throws
 // LuaException for a missing script ("cannot open ...") or a compile error.
 void LoadScript(lua_State* L, std::string_view name);
+// Throws LuaException("cannot open <name>: the name holds a NUL byte") when it does (the
+// system's calls would cut the name there and read another file than the one named).
+void RefuseNulInName(std::string_view name);
 
 // The key at index as text for error messages (strings and numbers as they are, other values
 // by type name); a string copy may be left on the stack.
@@ -78,6 +81,8 @@ void InstallLoaders(lua_State* L);
 void InstallObjects(lua_State* L, LuaState& state);
 void InstallValueTypes(lua_State* L, LuaState& state);
 void InstallByteArray(lua_State* L);
+// Closes and confines the standard libraries for scripts (script_libs.cpp).
+void InstallScriptLibraries(lua_State* L);
 
 // The base script run by LuaState::Start; returns the frame, late-frame and physics-step
 // dispatchers.

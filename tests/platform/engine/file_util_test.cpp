@@ -56,11 +56,12 @@ TEST(FileUtil, AtomicFileIsInvisibleUntilCommitted) {
 
 TEST(FileUtil, FailedCommitLeavesTargetAndNoTemporaryFile) {
   ScratchDir dir;
-  // A folder with content cannot be replaced by a file.
-  std::filesystem::create_directory(dir / "target");
-  WriteFile(dir / "target/keep", "x");
+  // The target turns into a folder with content while the file is written: only a regular
+  // file is replaced.
   AtomicFile file(dir / "target");
   file.Write(ToBytes("data"));
+  std::filesystem::create_directory(dir / "target");
+  WriteFile(dir / "target/keep", "x");
   EXPECT_THROW(file.Commit(), std::runtime_error);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "target"));
   EXPECT_THROW(WriteFileAtomic(dir / "target", ToBytes("data")), std::runtime_error);
