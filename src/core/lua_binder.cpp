@@ -28,6 +28,7 @@
 #include "sdk/ad_listeners_lua.h"
 #include "sdk/apps_flyer_client_callback_lua.h"
 #include "sdk/apps_flyer_sdk_lua.h"
+#include "ui/screen_adjust_lua.h"
 #include "ui/ui_rect_accessors_lua.h"
 
 namespace AppFramework {
@@ -68,6 +69,7 @@ constexpr LuaBindingRow kBindings[] = {
     {"ATSDK", &BindAdListeners},
     // src/ui
     {"engine", &BindUiRectAccessors},
+    {"_G", &BindScreenAdjust},
     // src/scene
     {"engine", &BindTransformExtensions},
     {"AppFramework", &BindCollectEffects},

@@ -3,6 +3,7 @@
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_fields.h"
 #include "ui/no_drawing_ray_cast.h"
+#include "ui/screen_adjust.h"
 #include "ui/under_line_text.h"
 
 namespace AppFramework {
@@ -16,6 +17,14 @@ void RegisterUiSystemComponents(engine::ComponentRegistry& registry) {
         g.set_raycastTarget(value);
       });
   engine::AddTextFields(registry.Register<UnderLineText>("UnderLineText"));
+  registry.Register<ScreenAdjust>("ScreenAdjust")
+      .Field("devHeight", &ScreenAdjust::devHeight)
+      .Field("devWidth", &ScreenAdjust::devWidth)
+      .Field("adjustwidth", &ScreenAdjust::adjustwidth);
+  registry.Register<HorizontalFOVLock>("HorizontalFOVLock").Field("fixedHorizontalFOV", &HorizontalFOVLock::fixedHorizontalFOV);
+  registry.Register<ShowCameraHorizontalFOV>("ShowCameraHorizontalFOV")
+      .Field("horizontalFOV", &ShowCameraHorizontalFOV::horizontalFOV)
+      .Field("verticalFOV", &ShowCameraHorizontalFOV::verticalFOV);
 }
 
 }  // namespace AppFramework

@@ -11,6 +11,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene_reader.h"
+#include "platform/engine/virtual_camera.h"
 
 namespace engine {
 namespace {
@@ -48,6 +49,7 @@ void RegisterBuiltinComponents(ComponentRegistry& registry) {
   RegisterAnimationComponents(registry);
   RegisterSortingGroup(registry);
   registry.Register<MeshRenderer>("MeshRenderer").Field("size", &MeshRenderer::size);
+  RegisterVirtualCameraComponents(registry);
 }
 
 }  // namespace engine

@@ -1,0 +1,151 @@
+// Camera fitting: ScreenAdjust's sizes on real screen shapes and its targets (virtual camera,
+// camera, both, neither), HorizontalFOVLock's table and
+// its missing camera, and ScreenAdjust from Lua.
+#include "ui/screen_adjust.h"
+
+#include <gtest/gtest.h>
+
+#include "core/lua_host_support.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/log.h"
+#include "platform/engine/screen.h"
+#include "platform/engine/virtual_camera.h"
+
+namespace AppFramework {
+namespace {
+
+using engine::Camera;
+using engine::GameObject;
+using engine::Screen;
+using engine::VirtualCamera;
+
+class CameraFitting : public ::testing::Test {
+ protected:
+  ~CameraFitting() override { Screen::SetResolution(saved_w_, saved_h_); }
+  int saved_w_ = Screen::width(), saved_h_ = Screen::height();
+  engine::Engine engine_;
+  engine::LogCapture log_;
+};
+
+TEST_F(CameraFitting, SizesOnScreenShapes) {
+  struct Case {
+    int w, h;
+    bool adjustwidth;
+    float expected;
+  } cases[] = {
+      {1080, 1920, true, 6.4f},             // 7.2 / 0.5625 * 0.5
+      {1080, 2340, true, 7.8f},             // more height shows, the width stays 7.2
+      {1920, 1080, true, 2.025f},           // landscape
+      {1080, 1920, false, 6.4f},            // 12.8 * 0.5 on every screen
+      {1080, 2340, false, 6.4f},
+  };
+  for (const Case& c : cases) {
+    Screen::SetResolution(c.w, c.h);
+    GameObject* go = engine::CreateGameObject("cam");
+    Camera* camera = go->AddComponent<Camera>();
+    auto* fit = go->AddComponent<ScreenAdjust>();  // fits on waking, keeping the width
+    if (c.adjustwidth) {
+      EXPECT_NEAR(camera->orthographicSize(), c.expected, 1e-4f) << c.w << "x" << c.h;
+    }
+    fit->adjustwidth = c.adjustwidth;
+    fit->adjust();
+    EXPECT_NEAR(camera->orthographicSize(), c.expected, 1e-4f) << c.w << "x" << c.h << " " << c.adjustwidth;
+    engine_.DestroyImmediate(go);
+  }
+}
+
+TEST_F(CameraFitting, EachPresentCameraGetsTheSize) {
+  Screen::SetResolution(1080, 1920);
+  GameObject* both = engine::CreateGameObject("both");
+  auto* v = both->AddComponent<VirtualCamera>();
+  auto* c = both->AddComponent<Camera>();
+  both->AddComponent<ScreenAdjust>();
+  EXPECT_FLOAT_EQ(v->m_Lens.OrthographicSize, 6.4f);
+  EXPECT_FLOAT_EQ(c->orthographicSize(), 6.4f);
+
+  GameObject* only_virtual = engine::CreateGameObject("virtual");
+  auto* v2 = only_virtual->AddComponent<VirtualCamera>();
+  only_virtual->AddComponent<ScreenAdjust>();
+  EXPECT_FLOAT_EQ(v2->m_Lens.OrthographicSize, 6.4f);
+
+  GameObject* neither = engine::CreateGameObject("neither");
+  neither->AddComponent<ScreenAdjust>()->adjust();
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(CameraFitting, HorizontalFOVLockTable) {
+  struct Case {
+    float aspect, expected, tolerance;
+  } cases[] = {
+      {0.5625f, 91.49f, 0.01f},
+      {16.0f / 9.0f, 35.98f, 0.01f},
+      {1.0f, 60.0f, 1e-4f},
+  };
+  for (const Case& c : cases) {
+    GameObject* go = engine::CreateGameObject("persp");
+    Camera* camera = go->AddComponent<Camera>();
+    camera->set_aspect(c.aspect);
+    go->AddComponent<HorizontalFOVLock>();
+    EXPECT_NEAR(camera->fieldOfView(), c.expected, c.tolerance) << c.aspect;
+    EXPECT_NEAR(HorizontalFOVLock::VerticalFOV(60, c.aspect), c.expected, c.tolerance);
+    engine_.DestroyImmediate(go);
+  }
+}
+
+TEST_F(CameraFitting, HorizontalFOVLockWithoutACameraLogsTheMissingComponent) {
+  GameObject* go = engine::CreateGameObject("bare");
+  go->AddComponent<HorizontalFOVLock>();
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Exception, "There is no 'Camera' attached to the \"bare\" game object"));
+  EXPECT_EQ(go->GetComponent<Camera>(), nullptr);
+}
+
+// ---- from Lua ----
+
+class ScreenAdjustScripts : public lua_host_test::LuaHostTest {
+ protected:
+  void SetUp() override {
+    LuaHostTest::SetUp();
+    UseDebugFolder();
+    Screen::SetResolution(1080, 1920);
+    host_ = AddHost();
+    host_->InitStart();
+    GameObject* cam = engine_.CreateGameObject("Cam");
+    camera_ = cam->AddComponent<Camera>();
+    cam->AddComponent<ScreenAdjust>();
+    cam->AddComponent<VirtualCamera>();
+  }
+  ~ScreenAdjustScripts() override { Screen::SetResolution(saved_w_, saved_h_); }
+  std::string Eval(const std::string& e) { return LuaHostTest::Eval(host_, e); }
+  int saved_w_ = Screen::width(), saved_h_ = Screen::height();
+  LuaManager* host_ = nullptr;
+  Camera* camera_ = nullptr;
+};
+
+TEST_F(ScreenAdjustScripts, FieldsAdjustEqualityAndToString) {
+  host_->state()->DoString(R"(
+    go = engine.GameObject.Find('Cam')
+    fit = go:GetComponent('ScreenAdjust')
+  )");
+  EXPECT_EQ(Eval("fit.devWidth"), "7.1999998092651");
+  EXPECT_EQ(Eval("fit.devHeight"), "12.800000190735");
+  EXPECT_EQ(Eval("fit.adjustwidth"), "true");
+  EXPECT_FLOAT_EQ(camera_->orthographicSize(), 6.4f);
+
+  // Writing a field does not re-fit; adjust does.
+  host_->state()->DoString("fit.devWidth = 9");
+  EXPECT_FLOAT_EQ(camera_->orthographicSize(), 6.4f);
+  host_->state()->DoString("fit:adjust()");
+  EXPECT_FLOAT_EQ(camera_->orthographicSize(), 8.0f);
+  host_->state()->DoString("fit.adjustwidth = false; fit.devHeight = 10; fit:adjust()");
+  EXPECT_FLOAT_EQ(camera_->orthographicSize(), 5.0f);
+  EXPECT_FLOAT_EQ(engine::GameObject::Find("Cam")->GetComponent<VirtualCamera>()->m_Lens.OrthographicSize, 5.0f);
+
+  EXPECT_EQ(Eval("fit == go:GetComponent('ScreenAdjust')"), "true");
+  EXPECT_EQ(Eval("fit == go.transform"), "false");
+  EXPECT_NE(Eval("fit").find("ScreenAdjust"), std::string::npos) << Eval("fit");
+}
+
+}  // namespace
+}  // namespace AppFramework
