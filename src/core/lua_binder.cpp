@@ -24,6 +24,7 @@
 #include "resources/util_lua.h"
 #include "resources/web_request_manager_lua.h"
 #include "scene/collect_effects_lua.h"
+#include "scene/level_components_lua.h"
 #include "scene/transform_extensions_lua.h"
 #include "sdk/ad_listeners_lua.h"
 #include "sdk/apps_flyer_client_callback_lua.h"
@@ -73,6 +74,7 @@ constexpr LuaBindingRow kBindings[] = {
     // src/scene
     {"engine", &BindTransformExtensions},
     {"AppFramework", &BindCollectEffects},
+    {"AppFramework", &BindLevelComponents},
 };
 
 std::unique_ptr<MyLuaBinder>& TheBinder() {

@@ -7,6 +7,7 @@
 #include "core/lua_binder.h"
 #include "platform/engine/scene_reader.h"
 #include "scene/collect_effects_lua.h"
+#include "scene/level_components_lua.h"
 #include "ui/ui_components.h"
 
 namespace AppFramework {
@@ -19,6 +20,7 @@ void RegisterSystemComponents(engine::ComponentRegistry& registry) {
   RegisterUiSystemComponents(registry);
   RegisterCollectEffects(registry);
   RegisterBridgeComponents(registry);
+  RegisterLevelComponents(registry);
 }
 
 }  // namespace AppFramework
