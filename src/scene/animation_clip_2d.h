@@ -1,0 +1,61 @@
+#pragma once
+// Frame-by-frame sprite clips: AnimationClip2D describes one clip (shared, never written
+// while playing); AnimationClip2DPlay plays the clip numbered PlayAnimation out of its list
+// on a sprite renderer, stepping at most once a frame on the scaled frame time. A negative
+// number stops the player and puts back the sprite the renderer showed when it woke.
+//
+// A missing clip list, an empty slot, or a clip without frames is treated like a number that
+// names no clip: nothing steps and the renderer keeps its sprite.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/asset.h"
+#include "platform/engine/component.h"
+#include "platform/engine/renderer.h"
+#include "platform/engine/scriptable_object.h"
+
+namespace AppFramework {
+
+class AnimationClip2D : public engine::ScriptableObject {
+ public:
+  AnimationClip2D() : ScriptableObject() {}
+  std::string TypeName() const override { return "AnimationClip2D"; }
+
+  float firstDelayTime = 0;
+  std::optional<std::vector<engine::Handle<engine::Sprite>>> frames;
+  float frameDelayTime = 0.1f;
+  bool loop = true;
+  float loopDelayTime = 1;
+};
+
+class AnimationClip2DPlay : public engine::Component {
+ public:
+  AnimationClip2DPlay() = default;
+  std::string TypeName() const override { return "AnimationClip2DPlay"; }
+
+  engine::Handle<engine::SpriteRenderer> spriteRenderer;
+  std::optional<std::vector<engine::Handle<AnimationClip2D>>> animations;
+  bool play = true;
+
+  int PlayAnimation() const { return nowPlayAnimation; }
+  void set_PlayAnimation(int value);
+
+  // Stored with the scene; read at wake.
+  int nowPlayAnimation = 0;
+
+ protected:
+  void Awake() override;
+  void Update() override;
+
+ private:
+  // The selected clip when it can be played (present, with frames); nullptr otherwise.
+  AnimationClip2D* Playable(int number) const;
+
+  engine::Handle<engine::Sprite> restSprite;
+  int nowFrame = 0;
+  float frameTime = 0;
+  float waitTime = 0;
+};
+
+}  // namespace AppFramework
