@@ -7,6 +7,8 @@
 
 #include "bridge/lua_host_call.h"
 #include "platform/engine/log.h"
+#include "platform/engine/physics2d.h"
+#include "platform/engine/physics3d.h"
 #include "platform/lua/exception.h"
 #include "platform/lua/stack.h"
 
@@ -158,6 +160,27 @@ template <class Self, class Base>
 void LuaTask<Self, Base>::OnBehaviorComplete() { Forward(kOnBehaviorComplete); }
 template <class Self, class Base>
 void LuaTask<Self, Base>::OnReset() { Forward(kOnReset); }
+
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnCollisionEnter(const std::shared_ptr<engine::Collision>& c) { Forward(kOnCollisionEnter, c); }
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnCollisionExit(const std::shared_ptr<engine::Collision>& c) { Forward(kOnCollisionExit, c); }
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnTriggerEnter(engine::Collider* other) { Forward(kOnTriggerEnter, other); }
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnTriggerExit(engine::Collider* other) { Forward(kOnTriggerExit, other); }
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnCollisionEnter2D(const std::shared_ptr<engine::Collision2D>& c) {
+  Forward(kOnCollisionEnter2D, c);
+}
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnCollisionExit2D(const std::shared_ptr<engine::Collision2D>& c) {
+  Forward(kOnCollisionExit2D, c);
+}
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnTriggerEnter2D(engine::Collider2D* other) { Forward(kOnTriggerEnter2D, other); }
+template <class Self, class Base>
+void LuaTask<Self, Base>::OnTriggerExit2D(engine::Collider2D* other) { Forward(kOnTriggerExit2D, other); }
 
 template class LuaTask<LuaAction, behavior::Action>;
 template class LuaTask<LuaConditional, behavior::Conditional>;

@@ -9,8 +9,9 @@
 // kLuaTaskCallbackNames, into a LuaPtrs entry of the class's cache (`tables`), and every task
 // of that name copies the entry's handles (sharing them). From then on each runtime callback
 // calls the module function of the same name with the task as its first argument (then the
-// callback's argument: the paused flag, the collision, the other collider, the hit); a
-// missing function does nothing. OnUpdate returns the status the Lua function returns, a
+// callback's argument: the paused flag, the collision record, the other collider); a missing
+// function does nothing. "OnControllerColliderHit" is fetched like the others, but the
+// engine has no character controller, so nothing calls it. OnUpdate returns the status the Lua function returns, a
 // member of BehaviorTree.TaskStatus (Inactive 0, Failure 1, Success 2, Running 3); without an
 // "OnUpdate" it returns Inactive. A cached entry whose table handle has died (its Lua state
 // closed) is loaded again by the next task that wakes with that name.
@@ -108,6 +109,14 @@ class LuaTask : public Base {
   void OnBehaviorRestart() override;
   void OnBehaviorComplete() override;
   void OnReset() override;
+  void OnCollisionEnter(const std::shared_ptr<engine::Collision>& collision) override;
+  void OnCollisionExit(const std::shared_ptr<engine::Collision>& collision) override;
+  void OnTriggerEnter(engine::Collider* other) override;
+  void OnTriggerExit(engine::Collider* other) override;
+  void OnCollisionEnter2D(const std::shared_ptr<engine::Collision2D>& collision) override;
+  void OnCollisionExit2D(const std::shared_ptr<engine::Collision2D>& collision) override;
+  void OnTriggerEnter2D(engine::Collider2D* other) override;
+  void OnTriggerExit2D(engine::Collider2D* other) override;
 
  protected:
   // True when the callback has a live function; a dead one is reported once per task.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/app_const_lua.h"
+#include "bridge/camera_ext_lua.h"
 #include "bridge/event_forwarders_lua.h"
 #include "bridge/followers_lua.h"
 #include "bridge/game_event_lua.h"
@@ -61,6 +62,7 @@ constexpr LuaBindingRow kBindings[] = {
     {"_G", &BindDictionaryExt},
     {"_G", &BindTalkingDataGAExt},
     {"engine", &Extends::BindSceneEngineTypes},
+    {"engine", &BindCameraExt},
     {"Extends", &Extends::BindEventForwarders},
     {"Extends", &Extends::BindFollowers},
     {"engine", &BindSceneObjectExtensions},

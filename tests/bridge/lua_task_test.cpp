@@ -10,6 +10,8 @@
 #include "bridge/shared_lua_variable.h"
 #include "core/lua_host_support.h"
 #include "platform/engine/behavior_tree.h"
+#include "platform/engine/physics2d.h"
+#include "platform/engine/physics3d.h"
 
 namespace AppFramework {
 namespace {
@@ -301,6 +303,36 @@ TEST_F(LuaTaskTest, AReleasedHandleReadsNullButIsStillTheValue) {
   EXPECT_THROW(variable.SetValue(std::any(luart::LuaTable())), std::invalid_argument);
   variable.SetValue(std::any());
   EXPECT_TRUE(variable.mValue.empty());
+}
+
+TEST_F(LuaTaskTest, ContactsReachTheModuleWithTheirRecords) {
+  Module("bt/contacts", R"(
+    seen = {}
+    local function rec(name) return function(task, arg) seen[#seen + 1] = name .. "=" .. tostring(arg.gameObject and arg.gameObject.name or arg) end end
+    local M = {}
+    for _, n in ipairs({"OnCollisionEnter", "OnCollisionExit", "OnTriggerEnter", "OnTriggerExit", "OnCollisionEnter2D",
+                        "OnCollisionExit2D", "OnTriggerEnter2D", "OnTriggerExit2D"}) do M[n] = rec(n) end
+    return M)");
+  engine::GameObject* other = engine::CreateGameObject("Other");
+  auto* collider = other->AddComponent<engine::BoxCollider>();
+  auto* collider2d = other->AddComponent<engine::BoxCollider2D>();
+  auto collision = std::make_shared<engine::Collision>();
+  collision->collider = collider;
+  auto collision2d = std::make_shared<engine::Collision2D>();
+  collision2d->collider = collider2d;
+  TaskDriver d(Task<LuaAction>("bt.contacts"));
+  d.Awake();
+  d.CollisionEnter(collision);
+  d.CollisionExit(collision);
+  d.TriggerEnter(collider);
+  d.TriggerExit(collider);
+  d.CollisionEnter2D(collision2d);
+  d.CollisionExit2D(collision2d);
+  d.TriggerEnter2D(collider2d);
+  d.TriggerExit2D(collider2d);
+  EXPECT_EQ(Run("return table.concat(seen, ',')"),
+            "OnCollisionEnter=Other,OnCollisionExit=Other,OnTriggerEnter=Other,OnTriggerExit=Other,"
+            "OnCollisionEnter2D=Other,OnCollisionExit2D=Other,OnTriggerEnter2D=Other,OnTriggerExit2D=Other");
 }
 
 }  // namespace
