@@ -14,5 +14,6 @@ using engine::RemoveStaleTempFiles;
 using engine::SyncFileSystemOf;
 using engine::SyncFolder;
 using engine::WriteFileAtomic;
+using engine::WriteFileInPlace;
 
 }  // namespace AppFramework

@@ -164,7 +164,9 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   if (pending_files_.empty()) co_return;
   save_pending_on_destroy_ = true;
   copies_started_ = true;
-  for (const std::string& path : pending_files_.Paths()) owner.StartCoroutine(CopyPackedFile(path));
+  owner_ = &owner;
+  for (std::string& path : pending_files_.Paths()) waiting_copies_.push_back(std::move(path));
+  StartWaitingCopies();
   if (pending_files_.empty()) {
     SavePendingList();
     co_return;
@@ -174,11 +176,14 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
     progress_ = 1.0f - static_cast<float>(pending_files_.size()) / static_cast<float>(need_unzip_count_);
     if (settings_.show_progress) settings_.show_progress(progress_);
     co_await engine::EndOfFrame{};
+    // The copies hand their slots on as they end; this only catches a slot freed by a copy
+    // that ended abnormally.
+    StartWaitingCopies();
     if (pending_files_.empty()) {
       SavePendingList();
       co_return;
     }
-    if (copies_failed_ > 0 && copies_running_ == 0) {
+    if (copies_failed_ > 0 && copies_running_ == 0 && waiting_copies_.empty()) {
       // Keep what is left for the next start, which resumes.
       SavePendingList();
       Stop(std::to_string(copies_failed_) + " packaged files could not be copied; the next start resumes");
@@ -187,35 +192,72 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   }
 }
 
+void FileListUnpack::StartWaitingCopies() {
+  // A copy that ends within its first step hands its slot on while this loop runs; the loop
+  // starts the next one, so the starts never nest.
+  if (starting_copies_ || !owner_) return;
+  starting_copies_ = true;
+  while (free_copy_slots_ > 0 && !waiting_copies_.empty()) {
+    std::string path = std::move(waiting_copies_.front());
+    waiting_copies_.pop_front();
+    --free_copy_slots_;
+    owner_->StartCoroutine(CopyPackedFile(std::move(path)));
+  }
+  starting_copies_ = false;
+}
+
 engine::Task FileListUnpack::CopyPackedFile(std::string path) {
+  // Started with a slot taken for it (StartWaitingCopies); the slot is held from the read until
+  // the end of the frame the file was written in, and handed on to the next waiting copy when
+  // the copy ends. A copy stopped with its owner only frees it.
   ++copies_running_;
   struct Running {
-    int& count;
-    ~Running() { --count; }
-  } running{copies_running_};
+    FileListUnpack& unpack;
+    bool handed_on = false;
+    ~Running() {
+      --unpack.copies_running_;
+      if (!handed_on) ++unpack.free_copy_slots_;
+    }
+    void HandOn() {
+      handed_on = true;
+      ++unpack.free_copy_slots_;
+      unpack.StartWaitingCopies();
+    }
+  } running{*this};
+  co_await CopyOne(path);
+  running.HandOn();
+}
 
+fs::path FileListUnpack::CopyTarget(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+  if (!ready_folders_.count(folder)) {
+    // The first file of a folder: the whole path is confined (links below the data folder
+    // refused) and the folder made; later files of the folder only need the text rules, and
+    // the write itself refuses a link at the file's own name.
+    fs::path target = ConfinedPath(data_path_, relative);
+    fs::create_directories(target.parent_path());
+    ready_folders_.insert(folder);
+    return target;
+  }
+  std::string reason;
+  if (!IsSafeRelativePath(relative, &reason)) throw UnsafePathError(relative, reason);
+  return fs::path(data_path_) / relative;
+}
+
+engine::Task FileListUnpack::CopyOne(const std::string& path) {
   const AppConst::NameMap* map = name_map();
   const std::string stored = map ? map->at(path) : path;
   const std::string target_name = (settings_.origin_unzip && map) ? map->at(path) : path;
   fs::path target;
   try {
-    target = ConfinedPath(data_path_, Trimmed(target_name));
-    fs::create_directories(target.parent_path());
+    target = CopyTarget(Trimmed(target_name));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("cannot copy '") + path + "': " + e.what());
     ++copies_failed_;
     co_return;
   }
-  while (free_copy_slots_ < 1) co_await engine::EndOfFrame{};
 
-  std::error_code ignored;
-  fs::remove(target, ignored);
-  // The slot is held from the read until the end of the frame the file was written in.
-  --free_copy_slots_;
-  struct Slot {
-    int& free;
-    ~Slot() { ++free; }
-  } slot{free_copy_slots_};
   PackageRead read;
   const std::string source = Trimmed(stored);
   co_await reader_.Read(source, read);
@@ -231,7 +273,9 @@ engine::Task FileListUnpack::CopyPackedFile(std::string path) {
     co_return;
   }
   try {
-    WriteFileAtomic(target.string(), Unmask(std::move(read.bytes), use_xor_, stored), FileSync::None);
+    // In place: until the data folder is synced and the pending list rewritten, the file is
+    // still listed as pending, so a copy torn by a kill is made again on the next start.
+    WriteFileInPlace(target.string(), Unmask(std::move(read.bytes), use_xor_, stored));
   } catch (const std::exception& e) {
     engine::Log::Error("cannot write '" + target.string() + "': " + e.what());
     ++copies_failed_;

@@ -4,15 +4,17 @@
 //
 // It copies the name map into the data folder, unpacks the packed file list ("files.txt")
 // unless it is there already, keeps the entries still to copy ("needunzipfile.txt", the
-// pending list), starts one copy task per entry on the owning component with at most
-// kCopySlots copies holding a slot at once, shows the share copied, and writes back what is
+// pending list), runs one copy task per entry on the owning component with at most
+// kCopySlots copies holding a slot at once (a task is started when a slot frees for it), shows the share copied, and writes back what is
 // left when the owner goes (SavePendingList).
 //
 // Safety: every path of the file list and every stored name of the name map is confined
 // (base/safe_path.h) before anything is read or written with it; one unsafe entry refuses the
 // whole package before any file is copied. The copies are written without a sync each; the
 // data folder is synced before the pending list says they are done (when the unpack
-// completes, and when the owner goes in the middle).
+// completes, and when the owner goes in the middle). The copies are written in place, not
+// through a temporary file: a file is named by the pending list until that sync, so one torn
+// by a kill is copied again; their write-back starts as each is written.
 //
 // Reserved names: a listed file whose name in the data folder is one of the unpack's own
 // (the pending list, "files.txt", the packed list, the name-map copy at the top level, or a
@@ -21,9 +23,12 @@
 // Copies: a listed file that is not in the package is skipped with a warning naming it; a
 // copy that cannot read its packaged file or write its target logs an error naming the file
 // and stays pending, and the unpack then ends as failed once the other copies are done.
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "base/app_const.h"
 #include "base/file_lists.h"
@@ -66,7 +71,12 @@ class FileListUnpack {
   size_t need_unzip_count() const { return need_unzip_count_; }
 
  private:
+  // Starts waiting copies while slots are free, in the order of the list.
+  void StartWaitingCopies();
   engine::Task CopyPackedFile(std::string path);
+  engine::Task CopyOne(const std::string& path);
+  // The confined path of a copy's target, its folder created.
+  std::filesystem::path CopyTarget(const std::string& relative);
   const AppConst::NameMap* name_map() const { return settings_.process_map ? settings_.process_map->get() : nullptr; }
   // Ends the unpack as failed. Before the copies start the package (or what was derived from
   // it) is refused: the lists derived from it are removed, so the next start reads the
@@ -81,6 +91,12 @@ class FileListUnpack {
   bool save_pending_on_destroy_ = false;
   bool copies_started_ = false;
   int free_copy_slots_ = kCopySlots;
+  // Copies not started yet: each starts when a slot frees, so no task waits for a slot.
+  engine::Component* owner_ = nullptr;
+  std::deque<std::string> waiting_copies_;
+  bool starting_copies_ = false;
+  // Folders below the data folder already confined and created ("" for the data folder).
+  std::unordered_set<std::string> ready_folders_;
   int copies_running_ = 0;
   int copies_failed_ = 0;
   size_t need_unzip_count_ = 0;

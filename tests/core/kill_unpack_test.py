@@ -10,8 +10,10 @@ byte, to a clean unpack into another device, with no extra and no temporary file
 the version is stored.
 
 After every kill it also checks what a kill may leave behind: a file under its final name is
-always whole (identical to the clean unpack), "needunzipfile.txt" holds whole entries of the
-file list, the stored settings parse, and a stored version means a complete data folder.
+whole (identical to the clean unpack) unless the unpack had not completed and
+"needunzipfile.txt" still names it (the copies are written in place, and a listed file is
+copied again on the next start), "needunzipfile.txt" holds whole entries of the file list, the
+stored settings parse, and a stored version means a complete data folder.
 
 The moments of the kills are drawn from the unpack's duration, measured on two clean runs of
 the same package on this machine (the shorter times count): three quarters uniformly from the
@@ -227,6 +229,11 @@ def check_after_kill(reference: Path, root: Path) -> str:
     got_files, _ = tree(files_folder(root))
     data_prefix = "appframework/"
     problems = []
+    pending_path = got_files.get(data_prefix + PENDING_LIST)
+    # The package has no name map, so a listed path is the file's name in the data folder.
+    still_pending = set()
+    if pending_path and version is None:
+        still_pending = {entry.split("|")[0] for entry in list_entries(pending_path.read_text())}
     for name, path in got_files.items():
         if TEMP_FILE.search(name):
             continue  # a write in progress; the final comparison requires that none is left
@@ -239,7 +246,7 @@ def check_after_kill(reference: Path, root: Path) -> str:
             continue
         if name not in ref_files:
             problems.append(f"a file that a clean unpack does not make: {name}")
-        elif path.read_bytes() != ref_files[name].read_bytes():
+        elif path.read_bytes() != ref_files[name].read_bytes() and name[len(data_prefix):] not in still_pending:
             problems.append(f"a torn or wrong file under its final name: {name}")
     if version is not None:
         if version != MAIN_VERSION:

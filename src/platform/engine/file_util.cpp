@@ -169,6 +169,32 @@ void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, Fi
   file.Commit();
 }
 
+void WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes) {
+  if (path.empty() || path.back() == '/') {
+    throw std::runtime_error("cannot write file '" + path + "': not a file name");
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot replace file", path, errno);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("cannot create file", path, errno);
+  const uint8_t* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t put = ::write(fd, p, left);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      Fail("cannot write file", path, error);
+    }
+    p += put;
+    left -= static_cast<size_t>(put);
+  }
+#ifdef __linux__
+  if (!bytes.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  if (::close(fd) != 0) Fail("cannot write file", path, errno);
+}
+
 AtomicFile::AtomicFile(std::string path, FileSync sync) : path_(std::move(path)), sync_(sync) {
   if (path_.empty() || path_.back() == '/') {
     throw std::runtime_error("cannot write file '" + path_ + "': not a file name");

@@ -72,6 +72,13 @@ size_t RemoveStaleTempFiles(const std::string& folder, bool recursive);
 // Replaces (or creates) the file at `path` with exactly `bytes`.
 void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, FileSync sync = FileSync::Full);
 
+// Writes `bytes` as a new file at `path` (an existing file or link there is removed first, so
+// the write never goes through a link), with no temporary file and no sync, and starts the
+// write-back of the file (Linux: sync_file_range), so that a later SyncFileSystemOf has little
+// left to wait for. Not atomic: a kill can leave a short file, so the caller must keep its own
+// record of which writes completed and were synced.
+void WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes);
+
 // A file written piece by piece and published by Commit(). Destroyed without a successful
 // Commit(), it removes its temporary file and leaves the target untouched.
 class AtomicFile {

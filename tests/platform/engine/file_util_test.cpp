@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "resources/crypto_test_support.h"
 
@@ -107,6 +108,31 @@ TEST(FileUtil, ReadFileBytesReadsReadOnlyFiles) {
   EXPECT_EQ(ReadFileBytes(dir / "ro"), data);
   WriteFile(dir / "empty", "");
   EXPECT_TRUE(ReadFileBytes(dir / "empty").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An in-place write replaces a file or a link at its name and never writes through the link.
+TEST(FileUtil, WriteFileInPlaceReplacesFilesAndLinksWithoutFollowingThem) {
+  ScratchDir dir;
+  const std::string path = dir / "f";
+  WriteFileInPlace(path, ToBytes("first, longer"));
+  WriteFileInPlace(path, ToBytes("second"));
+  EXPECT_EQ(ReadFile(path), ToBytes("second"));
+
+  const std::string outside = dir / "outside";
+  WriteFile(outside, ToBytes("kept"));
+  const std::string link = dir / "link";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  WriteFileInPlace(link, ToBytes("new"));
+  EXPECT_EQ(ReadFile(outside), ToBytes("kept"));
+  EXPECT_EQ(ReadFile(link), ToBytes("new"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_THROW(WriteFileInPlace(dir / "missing/f", ToBytes("x")), std::runtime_error);
 }
 
 }  // namespace
