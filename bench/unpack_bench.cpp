@@ -1,6 +1,7 @@
 // First-run unpack, whole program: the runner `gamehost` starts on a fresh simulated Android
-// device with a freshly installed package of 5,000 files (100 MiB in all) and runs until the
-// game's "Main" starts, against `cp -r` of the same loose files in the same run.
+// device with a freshly installed package of 5,000 or 20,000 files (100 MiB in all) and runs
+// until the game's "Main" starts, against `cp -r` of the same loose files and `unzip -q` of the
+// same package in the same run.
 //
 // The benchmark runs twice: screen:1 with the sample game's boot scene as it is, screen:0 with
 // the same scene less its "Screen" object (the software renderer that draws every frame), to
@@ -18,9 +19,11 @@
 //   cp+sync    the same, then `sync -f DEST`: the runner makes the unpack durable with one
 //              sync of the file system before it stores the version, so this is the copy
 //              with the same durability.
+//   unzip+sync `unzip -q PACKAGE -d DEST`, then `sync -f DEST`: a plain extract of the whole
+//              package (which also holds the file list and name map), equally durable.
 // Each timed part starts after a sync(), so no one pays for another's write-back. The manual
 // time of the benchmark is the runner's; the counters give the copy times, the ratios
-// runner / cp and runner / (cp+sync), the runner's phases (start: to the first progress line;
+// runner / cp, runner / (cp+sync) and runner / (unzip+sync), the runner's phases (start: to the first progress line;
 // copy: first to last progress line; finish: last progress line to "Main") and the peak
 // resident memory (ru_maxrss from wait4) of the runner and of cp.
 //
@@ -46,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -59,7 +63,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 5000;
 constexpr uint64_t kTotalBytes = 100ull << 20;
 constexpr const char* kAppId = "com.example.game";
 constexpr const char* kMainLine = "unpack bench: Main started";
@@ -117,7 +120,9 @@ struct Corpus {
   fs::path dir, game, package, scene, scene_without_screen;
   uint64_t bytes = 0;
 
-  Corpus() {
+  int files = 0;
+
+  explicit Corpus(int file_count) : files(file_count) {
     std::string pattern = (fs::temp_directory_path() / "gh-unpack-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed under " + pattern);
     dir = pattern;
@@ -136,13 +141,13 @@ struct Corpus {
   void MakeGame() {
     std::mt19937_64 rng(20240607);
     std::lognormal_distribution<double> spread(0.0, 1.6);
-    std::vector<double> weights(kFiles);
+    std::vector<double> weights(files);
     for (double& w : weights) w = spread(rng);
     double sum = 0;
     for (double w : weights) sum += w;
-    std::vector<uint64_t> sizes(kFiles);
+    std::vector<uint64_t> sizes(files);
     uint64_t total = 0;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
       sizes[i] = std::max<uint64_t>(64, static_cast<uint64_t>(weights[i] / sum * static_cast<double>(kTotalBytes)));
       total += sizes[i];
     }
@@ -154,7 +159,7 @@ struct Corpus {
                                              "table", "insert", "nil", "true", "false", "id", "name",
                                              "level", "reward", "coin", "=", "{", "}", ",", "\n"};
     std::vector<uint8_t> buffer;
-    for (int i = 0; i < kFiles; ++i) {
+    for (int i = 0; i < files; ++i) {
       fs::path path;
       buffer.clear();
       buffer.reserve(sizes[i] + 16);
@@ -205,9 +210,14 @@ struct Corpus {
   }
 };
 
-Corpus& TheCorpus() {
-  static Corpus corpus;
-  return corpus;
+// One corpus at a time (each takes about 500 MiB of the temporary folder).
+Corpus& TheCorpus(int files) {
+  static std::unique_ptr<Corpus> corpus;
+  if (!corpus || corpus->files != files) {
+    corpus.reset();
+    corpus = std::make_unique<Corpus>(files);
+  }
+  return *corpus;
 }
 
 // One run of the runner on a fresh device, until "Main" starts.
@@ -275,18 +285,20 @@ size_t CountFiles(const fs::path& folder) {
 }
 
 void BM_FirstRunUnpack(benchmark::State& state) {
-  Corpus& corpus = TheCorpus();
+  Corpus& corpus = TheCorpus(static_cast<int>(state.range(1)));
   const fs::path& scene = state.range(0) ? corpus.scene : corpus.scene_without_screen;
-  double runner_sum = 0, cp_sum = 0, sync_sum = 0, start_sum = 0, copy_sum = 0, finish_sum = 0;
+  double runner_sum = 0, cp_sum = 0, sync_sum = 0, unzip_sum = 0, start_sum = 0, copy_sum = 0, finish_sum = 0;
   long runner_peak = 0, cp_peak = 0;
   int iteration = 0;
   for (auto _ : state) {
     const fs::path root = corpus.dir / ("device-" + std::to_string(iteration));
     const fs::path copy = corpus.dir / ("copy-" + std::to_string(iteration));
+    const fs::path extract = corpus.dir / ("unzip-" + std::to_string(iteration));
     ++iteration;
     std::error_code ignored;
     fs::remove_all(root, ignored);  // left by a run that failed
     fs::remove_all(copy, ignored);
+    fs::remove_all(extract, ignored);
     const fs::path installed = root / "data" / "app" / kAppId / "base.apk";
     fs::create_directories(installed.parent_path());
     std::error_code link_error;
@@ -300,7 +312,7 @@ void BM_FirstRunUnpack(benchmark::State& state) {
       break;
     }
     const fs::path data = root / "data" / "data" / kAppId / "files" / "appframework";
-    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(kFiles)) {
+    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(corpus.files)) {
       state.SkipWithError(("the data folder " + data.string() + " holds too few files").c_str());
       break;
     }
@@ -313,6 +325,16 @@ void BM_FirstRunUnpack(benchmark::State& state) {
       state.SkipWithError("cp -r or sync -f failed");
       break;
     }
+    ::sync();
+    const auto unzip_start = Clock::now();
+    const bool unzipped = RunTimed({"unzip", "-q", corpus.package.string(), "-d", extract.string()}) &&
+                          RunTimed({"sync", "-f", extract.string()});
+    const double unzip_took = Seconds(Clock::now() - unzip_start);
+    if (!unzipped) {
+      state.SkipWithError("unzip -q or sync -f failed");
+      break;
+    }
+    unzip_sum += unzip_took;
     state.SetIterationTime(run.total);
     runner_sum += run.total;
     cp_sum += *cp;
@@ -325,6 +347,7 @@ void BM_FirstRunUnpack(benchmark::State& state) {
 
     fs::remove_all(root, ignored);
     fs::remove_all(copy, ignored);
+    fs::remove_all(extract, ignored);
   }
   if (iteration == 0 || runner_sum == 0) return;
   using benchmark::Counter;
@@ -332,16 +355,23 @@ void BM_FirstRunUnpack(benchmark::State& state) {
   state.counters["cp_sync_s"] = Counter(cp_sum + sync_sum, Counter::kAvgIterations);
   state.counters["x_cp"] = runner_sum / cp_sum;
   state.counters["x_cp_sync"] = runner_sum / (cp_sum + sync_sum);
+  state.counters["unzip_sync_s"] = Counter(unzip_sum, Counter::kAvgIterations);
+  state.counters["x_unzip_sync"] = runner_sum / unzip_sum;
   state.counters["start_s"] = Counter(start_sum, Counter::kAvgIterations);
   state.counters["copy_s"] = Counter(copy_sum, Counter::kAvgIterations);
   state.counters["finish_s"] = Counter(finish_sum, Counter::kAvgIterations);
   state.counters["runner_peak_MiB"] = static_cast<double>(runner_peak) / 1024.0;
   state.counters["cp_peak_MiB"] = static_cast<double>(cp_peak) / 1024.0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
-  state.SetLabel(std::to_string(kFiles) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB");
+  state.SetLabel(std::to_string(corpus.files) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB");
 }
 
-BENCHMARK(BM_FirstRunUnpack)->ArgName("screen")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_FirstRunUnpack)
+    ->ArgNames({"screen", "files"})
+    ->Args({1, 5000})
+    ->Args({0, 5000})
+    ->Args({0, 20000})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
 
