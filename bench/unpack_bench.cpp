@@ -196,7 +196,11 @@ struct Corpus {
     for (auto it = objects.begin(); it != objects.end();) {
       it = it->value("name", "") == "Screen" ? objects.erase(it) : it + 1;
     }
-    // The boot scene names no picture files, so the copy may live in another folder.
+    // The copy lives in another folder: the pictures the boot scene names go beside it.
+    for (const auto& entry : fs::directory_iterator(scene.parent_path())) {
+      if (entry.is_regular_file() && entry.path().extension() == ".png")
+        fs::copy_file(entry.path(), dir / entry.path().filename());
+    }
     scene_without_screen = dir / "boot-without-screen.json";
     const std::string text = json.dump(1);
     Write(scene_without_screen, std::vector<uint8_t>(text.begin(), text.end()));
