@@ -122,19 +122,11 @@ void ResourceManager::OnDestroy() {
 // ---- the name rule
 
 std::string ResourceManager::ToStoredName(const std::string& bundlePath) {
-  const AppConst::NameMapPtr map = AppConst::path2md5_Map;
-  if (!map) return bundlePath;
-  auto it = map->find(bundlePath);
-  if (it == map->end()) throw std::out_of_range("the name map holds no stored name for '" + bundlePath + "'");
-  return it->second;
+  return BundleIndex::ToStoredName(bundlePath);
 }
 
 std::string ResourceManager::ToBundlePath(const std::string& storedName) {
-  const AppConst::NameMapPtr map = AppConst::md52path_Map;
-  if (!map) return storedName;
-  auto it = map->find(storedName);
-  if (it == map->end()) throw std::out_of_range("the name map holds no bundle path for '" + storedName + "'");
-  return it->second;
+  return BundleIndex::ToBundlePath(storedName);
 }
 
 std::optional<std::string> ResourceManager::GetRealAssetPath(std::string_view path) const {
@@ -157,125 +149,80 @@ std::optional<std::string> ResourceManager::GetRealAssetPath(std::string_view pa
   return std::nullopt;
 }
 
-// ---- names, dependency lists and the read-only views
-
-uint32_t ResourceManager::Id(const std::string& storedName) {
-  auto [it, added] = ids_.try_emplace(storedName, static_cast<uint32_t>(names_.size()));
-  if (added) {
-    names_.emplace_back();
-    names_.back().name = storedName;
-  }
-  return it->second;
-}
-
-std::optional<uint32_t> ResourceManager::FindId(const std::string& storedName) const {
-  auto it = ids_.find(storedName);
-  if (it == ids_.end()) return std::nullopt;
-  return it->second;
-}
-
-void ResourceManager::RefreshDependencyCache() {
-  const engine::AssetBundleManifest* manifest = assetBundleManifest.get();
-  const int64_t manifest_id = manifest ? manifest->instance_id() : -1;
-  const void* path_map = AppConst::path2md5_Map.get();
-  const void* stored_map = AppConst::md52path_Map.get();
-  if (manifest_id == dep_manifest_ && path_map == dep_path_map_ && stored_map == dep_stored_map_) return;
-  dep_manifest_ = manifest_id;
-  dep_path_map_ = path_map;
-  dep_stored_map_ = stored_map;
-  ++dep_epoch_;
-  ++record_epoch_;
-}
-
-const ResourceManager::Ids& ResourceManager::Deps(uint32_t id) {
-  NameInfo& info = names_[id];
-  if (info.depsEpoch == dep_epoch_) return info.deps;
-  Ids deps;
-  if (const engine::AssetBundleManifest* manifest = assetBundleManifest.get()) {
-    for (const std::string& path : manifest->GetAllDependencies(ToBundlePath(info.name))) {
-      const uint32_t d = Id(ToStoredName(path));
-      if (d != id) AddUnique(deps, d);
-    }
-  }
-  info.deps = std::move(deps);
-  info.depsEpoch = dep_epoch_;
-  return info.deps;
-}
-
-void ResourceManager::RecordDependencies(uint32_t id) {
-  NameInfo& info = names_[id];
-  if (info.recordedEpoch == record_epoch_) return;
-  if (!info.deps.empty()) {
-    info.hasDependencies = true;
-    for (uint32_t d : info.deps) AddUnique(info.dependenciesOf, d);
-  }
-  info.recordedEpoch = record_epoch_;
-}
+// ---- the queue's lists and the read-only views
 
 void ResourceManager::AddWaitedBy(uint32_t d, uint32_t s) {
-  NameInfo& info = names_[d];
+  BundleState& info = State(d);
   info.hasWaitedBy = true;
   if (waited_by_index_.insert((uint64_t{d} << 32) | s).second) info.waitedBy.push_back(s);
 }
 
 void ResourceManager::RemoveRecord(uint32_t id) {
-  names_[id].record.reset();
-  names_[id].waiting = false;
-  names_[id].waitingFor.clear();
+  BundleState& state = State(id);
+  state.record.reset();
+  state.waiting = false;
+  state.waitingFor.clear();
 }
 
 ResourceManager::ByStoredName<std::shared_ptr<ResourceManager::LoadedBundle>> ResourceManager::loadedBundles() const {
   ByStoredName<std::shared_ptr<LoadedBundle>> out;
-  for (const NameInfo& info : names_) {
-    if (info.record) out.emplace(info.name, info.record);
+  for (uint32_t id = 0; id < states_.size(); ++id) {
+    if (states_[id].record) out.emplace(index_.Name(id), states_[id].record);
   }
   return out;
 }
 
 const ResourceManager::LoadedBundle* ResourceManager::FindLoadedBundle(const std::string& storedName) const {
-  const std::optional<uint32_t> id = FindId(storedName);
-  return id ? names_[*id].record.get() : nullptr;
+  const std::optional<uint32_t> id = index_.FindId(storedName);
+  return id ? Record(*id).get() : nullptr;
 }
 
-ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::Lists(bool NameInfo::*has,
-                                                                              Ids NameInfo::*list) const {
+ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::Lists(bool BundleState::*has,
+                                                                              Ids BundleState::*list) const {
   ByStoredName<NameList> out;
-  for (const NameInfo& info : names_) {
-    if (!(info.*has)) continue;
-    NameList& names = out[info.name];
-    for (uint32_t id : info.*list) names.push_back(names_[id].name);
+  for (uint32_t id = 0; id < states_.size(); ++id) {
+    if (!(states_[id].*has)) continue;
+    NameList& names = out[index_.Name(id)];
+    for (uint32_t d : states_[id].*list) names.push_back(index_.Name(d));
   }
   return out;
 }
 
 ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitingFor() const {
-  return Lists(&NameInfo::waiting, &NameInfo::waitingFor);
+  return Lists(&BundleState::waiting, &BundleState::waitingFor);
 }
 
 ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::dependenciesOf() const {
-  return Lists(&NameInfo::hasDependencies, &NameInfo::dependenciesOf);
+  ByStoredName<NameList> out;
+  for (uint32_t id = 0; id < index_.size(); ++id) {
+    if (!index_.HasRecorded(id)) continue;
+    NameList& names = out[index_.Name(id)];
+    for (uint32_t d : index_.Recorded(id)) names.push_back(index_.Name(d));
+  }
+  return out;
 }
 
 ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitedBy() const {
-  return Lists(&NameInfo::hasWaitedBy, &NameInfo::waitedBy);
+  return Lists(&BundleState::hasWaitedBy, &BundleState::waitedBy);
 }
 
 // ---- synchronous loads
 
 AssetBundle* ResourceManager::LoadBundleAndDependencies(uint32_t id, Marks& visited) {
   if (!visited.Insert(id)) return nullptr;
-  const std::string& s = names_[id].name;
-  if (!names_[id].record) names_[id].record = std::make_shared<LoadedBundle>();
+  const std::string& s = index_.Name(id);
+  BundleState& state = State(id);
+  if (!state.record) state.record = std::make_shared<LoadedBundle>();
   // Held by value: a record is shared with the tasks that load it.
-  const std::shared_ptr<LoadedBundle> record = names_[id].record;
+  const std::shared_ptr<LoadedBundle> record = state.record;
   ++record->refCount;
 
   // Dependencies before the bundle itself. Nothing here runs callbacks, so the list stays
   // as it is during the walk; it is read by position all the same.
   if (assetBundleManifest.get()) {
-    Deps(id);
-    RecordDependencies(id);
-    for (size_t k = 0; k < names_[id].deps.size(); ++k) LoadBundleAndDependencies(names_[id].deps[k], visited);
+    const Ids& deps = Deps(id);
+    index_.RecordDependencies(id);
+    for (size_t k = 0; k < deps.size(); ++k) LoadBundleAndDependencies(deps[k], visited);
   }
 
   if (!record->bundle.get() && record->exists) {
@@ -309,9 +256,9 @@ AssetBundle* ResourceManager::LoadBundleAndDependencies(uint32_t id, Marks& visi
 AssetBundle* ResourceManager::LoadSync(std::string_view abName) {
   const std::optional<std::string> s = GetRealAssetPath("Res/" + std::string(abName));
   if (!s) return nullptr;
-  RefreshDependencyCache();
+  index_.Refresh(assetBundleManifest.get());
   Marks visited;
-  return LoadBundleAndDependencies(Id(*s), visited);
+  return LoadBundleAndDependencies(index_.Id(*s), visited);
 }
 
 std::optional<ResourceManager::AssetList> ResourceManager::LoadAsset(std::string_view abName,
@@ -375,7 +322,7 @@ void ResourceManager::UnloadStep(std::string n, bool topLevel, bool unloadAll, V
   const std::string s = *found;
   if (!visited.insert(s).second) return;
   // A name never loaded or queued has no record, no requests and no dependencies.
-  const std::optional<uint32_t> id = FindId(s);
+  const std::optional<uint32_t> id = index_.FindId(s);
   if (!id) return;
 
   if (const std::shared_ptr<LoadedBundle> record = Record(*id)) {
@@ -393,24 +340,22 @@ void ResourceManager::UnloadStep(std::string n, bool topLevel, bool unloadAll, V
     DropRequests(dropped);
   }
   // A copy: the steps below may record more.
-  const Ids deps = names_[*id].dependenciesOf;
-  for (uint32_t d : deps) UnloadStep(ToBundlePath(names_[d].name), false, unloadAll, visited, result);
+  const Ids deps = index_.Recorded(*id);
+  for (uint32_t d : deps) UnloadStep(ToBundlePath(index_.Name(d)), false, unloadAll, visited, result);
 }
 
 void ResourceManager::UnloadAllLoadedAssetBundles(bool unloadAll) {
   std::vector<std::shared_ptr<LoadedBundle>> records;
-  for (NameInfo& info : names_) {
-    if (info.record) records.push_back(std::move(info.record));
-    info.record.reset();
-    info.waiting = false;
-    info.waitingFor.clear();
-    info.hasDependencies = false;
-    info.dependenciesOf.clear();
-    info.hasWaitedBy = false;
-    info.waitedBy.clear();
+  for (BundleState& state : states_) {
+    if (state.record) records.push_back(std::move(state.record));
+    state.record.reset();
+    state.waiting = false;
+    state.waitingFor.clear();
+    state.hasWaitedBy = false;
+    state.waitedBy.clear();
   }
   waited_by_index_.clear();
-  ++record_epoch_;
+  index_.ClearRecorded();
   for (auto& record : records) {
     if (AssetBundle* bundle = record->bundle.get()) bundle->Unload(unloadAll);
     record->bundle.reset();
@@ -443,9 +388,9 @@ void ResourceManager::Queue(std::string_view abName, LoadRequest request) {
   }
   load_requests_[*s].push_back(std::move(request));
   try {
-    RefreshDependencyCache();
+    index_.Refresh(assetBundleManifest.get());
     Marks loadingRes;
-    LoadAssetBundle(Id(*s), loadingRes);
+    LoadAssetBundle(index_.Id(*s), loadingRes);
   } catch (const std::exception& e) {
     LogTaskError(*this, "LoadAssetBundle", e);
   }
@@ -456,7 +401,7 @@ void ResourceManager::LoadAssetBundle(uint32_t id, Marks& loadingRes) {
   // A copy: the callbacks that the steps below may run can replace the manifest.
   const Ids deps = Deps(id);
 
-  NameInfo& info = names_[id];
+  BundleState& info = State(id);
   if (!info.waiting) {
     // A new list: the bundle, then its dependencies (unique, never the bundle itself).
     info.waiting = true;
@@ -464,7 +409,7 @@ void ResourceManager::LoadAssetBundle(uint32_t id, Marks& loadingRes) {
     info.waitingFor.reserve(deps.size() + 1);
     info.waitingFor.push_back(id);
     AddWaitedBy(id, id);
-    RecordDependencies(id);
+    index_.RecordDependencies(id);
     for (uint32_t d : deps) {
       info.waitingFor.push_back(d);
       AddWaitedBy(d, id);
@@ -498,7 +443,7 @@ void ResourceManager::BeginBundleLoad(uint32_t id) {
   } else {
     auto fresh = std::make_shared<LoadedBundle>();
     fresh->refCount = 1;
-    names_[id].record = std::move(fresh);
+    State(id).record = std::move(fresh);
     // A load started for a record that was removed meanwhile serves this record.
     if (loads_in_flight_->contains(id)) return;
   }
@@ -519,7 +464,7 @@ engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
   } in_flight{loads_in_flight_, id};
   in_flight.set->insert(id);
 
-  const std::string s = names_[id].name;
+  const std::string s = index_.Name(id);
   AssetBundle* taken = nullptr;
   bool found = true;
   std::string file;
@@ -560,7 +505,7 @@ void ResourceManager::FinishBundleLoad(uint32_t id, AssetBundle* taken, bool fou
   // registry changed under the load (an unload removed the record, or a synchronous load
   // stored the bundle or found it missing meanwhile) and a bundle taken here is extra.
   const bool waiting = record && !record->bundle.get() && record->exists;
-  if (!taken && (waiting || !record)) Log::Error(names_[id].name + (found ? "->资源加载失败" : "->资源不存在"));
+  if (!taken && (waiting || !record)) Log::Error(index_.Name(id) + (found ? "->资源加载失败" : "->资源不存在"));
   if (waiting) {
     if (taken) record->bundle = taken;
     else record->exists = false;  // answered with empty lists from now on
@@ -573,24 +518,24 @@ void ResourceManager::FinishBundleLoad(uint32_t id, AssetBundle* taken, bool fou
 void ResourceManager::NotifyBundleLoaded(uint32_t id) {
   // By position, looking the list up again at each step: the tasks started here may answer
   // at once, and their callbacks may add to the list or clear every list.
-  for (size_t i = 0; i < names_[id].waitedBy.size(); ++i) {
-    const uint32_t a = names_[id].waitedBy[i];
-    NameInfo& waiter = names_[a];
+  for (size_t i = 0; i < State(id).waitedBy.size(); ++i) {
+    const uint32_t a = State(id).waitedBy[i];
+    BundleState& waiter = State(a);
     if (!waiter.waiting) continue;
     std::erase(waiter.waitingFor, id);
     // Started only when it has something to serve (otherwise it would end at once).
-    if (waiter.waitingFor.empty() && load_requests_.contains(waiter.name)) StartCoroutine(AssetLoadTask(a));
+    if (waiter.waitingFor.empty() && load_requests_.contains(index_.Name(a))) StartCoroutine(AssetLoadTask(a));
   }
-  NameInfo& info = names_[id];
+  BundleState& info = State(id);
   for (uint32_t a : info.waitedBy) waited_by_index_.erase((uint64_t{id} << 32) | a);
   info.waitedBy.clear();
 }
 
 engine::Task ResourceManager::AssetLoadTask(uint32_t id) {
-  const std::string s = names_[id].name;
+  const std::string s = index_.Name(id);
   auto q = load_requests_.find(s);
   if (q == load_requests_.end()) co_return;
-  if (!names_[id].waiting || !names_[id].waitingFor.empty()) co_return;
+  if (!State(id).waiting || !State(id).waitingFor.empty()) co_return;
   // Requests queued from now on start a new list, served by another task.
   std::vector<LoadRequest> requests = std::move(q->second);
   load_requests_.erase(q);
@@ -608,7 +553,7 @@ engine::Task ResourceManager::AssetLoadTask(uint32_t id) {
   // Still the bundle's record, and still usable: callbacks (of this batch or of anything that
   // ran during a wait) may have unloaded it.
   auto serving = [this, id, &record] {
-    return names_[id].record == record && (!record->exists || record->bundle.get());
+    return Record(id) == record && (!record->exists || record->bundle.get());
   };
 
   for (; batch.next < requests.size(); ++batch.next) {

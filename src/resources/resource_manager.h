@@ -93,6 +93,7 @@
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/component.h"
 #include "platform/lua/handles.h"
+#include "resources/bundle_index.h"
 
 namespace AppFramework {
 
@@ -172,24 +173,15 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
 
  private:
   using Visited = std::unordered_set<std::string>;
-  using Ids = std::vector<uint32_t>;
+  using Ids = BundleIndex::Ids;
 
-  // Every stored name met gets a small number for the life of the component; the registry
-  // and its lists live in these records. Walks over dependency closures mark bundles in a
-  // bit set instead of hashing names, and the manifest's dependency lists are turned into
-  // stored names once, not at every load.
-  struct NameInfo {
-    std::string name;
+  // The registry entry and the queue's lists of one bundle, by its id in index_.
+  struct BundleState {
     std::shared_ptr<LoadedBundle> record;  // the registry entry, or none
     bool waiting = false;                  // has a waitingFor entry
     Ids waitingFor;
-    bool hasDependencies = false;          // has a dependenciesOf entry
-    Ids dependenciesOf;
     bool hasWaitedBy = false;              // has a waitedBy entry (it stays once made)
     Ids waitedBy;
-    Ids deps;                    // the manifest's dependency list: unique, never the bundle itself
-    uint64_t depsEpoch = 0;      // the dep_epoch_ `deps` was made for
-    uint64_t recordedEpoch = 0;  // the record_epoch_ in which `deps` went into dependenciesOf
   };
   // The bundles one walk has visited.
   class Marks {
@@ -208,17 +200,16 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
     std::vector<uint64_t> bits_;
   };
 
-  uint32_t Id(const std::string& storedName);
-  std::optional<uint32_t> FindId(const std::string& storedName) const;
-  ByStoredName<NameList> Lists(bool NameInfo::*has, Ids NameInfo::*list) const;
-  // Starts a new dependency epoch when the manifest or a name map was replaced.
-  void RefreshDependencyCache();
-  // The manifest's full dependency list of a bundle, as ids (built on first use per epoch).
-  const Ids& Deps(uint32_t id);
-  // Adds the bundle's dependencies to dependenciesOf (once per epoch).
-  void RecordDependencies(uint32_t id);
+  // The state of a bundle id, made on first use (ids are made by index_).
+  BundleState& State(uint32_t id) {
+    if (id >= states_.size()) states_.resize(id + 1);
+    return states_[id];
+  }
+  ByStoredName<NameList> Lists(bool BundleState::*has, Ids BundleState::*list) const;
+  // The manifest's full dependency list of a bundle, as ids.
+  const Ids& Deps(uint32_t id) { return index_.Deps(id, assetBundleManifest.get()); }
   void AddWaitedBy(uint32_t d, uint32_t s);
-  std::shared_ptr<LoadedBundle> Record(uint32_t id) const { return names_[id].record; }
+  std::shared_ptr<LoadedBundle> Record(uint32_t id) const { return id < states_.size() ? states_[id].record : nullptr; }
   void RemoveRecord(uint32_t id);
 
   engine::AssetBundle* LoadBundleAndDependencies(uint32_t id, Marks& visited);
@@ -235,15 +226,9 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   engine::Task AssetLoadTask(uint32_t id);
 
 
-  std::deque<NameInfo> names_;  // by id; a deque, so references stay valid as it grows
-  ByStoredName<uint32_t> ids_;
+  BundleIndex index_;               // ids, names and dependency lists
+  std::deque<BundleState> states_;  // by id; a deque, so references stay valid as it grows
   ByStoredName<std::vector<LoadRequest>> load_requests_;
-  // What the dependency lists were made from: the manifest's instance id and the name maps.
-  int64_t dep_manifest_ = -1;
-  const void* dep_path_map_ = nullptr;
-  const void* dep_stored_map_ = nullptr;
-  uint64_t dep_epoch_ = 1;
-  uint64_t record_epoch_ = 1;  // also moves when dependenciesOf is cleared
   // The (d, s) pairs in waitedBy, so that adding skips a pair already there without a scan.
   std::unordered_set<uint64_t> waited_by_index_;
   // Ids whose file load is in flight. Shared with the load tasks, whose frames may be
