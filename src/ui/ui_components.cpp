@@ -2,6 +2,7 @@
 
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_fields.h"
+#include "ui/fixed_nest_scroll_rect.h"
 #include "ui/mirror.h"
 #include "ui/no_drawing_ray_cast.h"
 #include "ui/screen_adjust.h"
@@ -18,6 +19,7 @@ void RegisterUiSystemComponents(engine::ComponentRegistry& registry) {
         g.set_raycastTarget(value);
       });
   engine::AddTextFields(registry.Register<UnderLineText>("UnderLineText"));
+  registry.Register<FixedNestScrollRect>("FixedNestScrollRect");
   registry.Register<Mirror>("Mirror").Field("distance", &Mirror::distance).Field("scale", &Mirror::scale);
   registry.Register<ScreenAdjust>("ScreenAdjust")
       .Field("devHeight", &ScreenAdjust::devHeight)

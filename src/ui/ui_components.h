@@ -3,6 +3,7 @@
 // them and other code can add them by name (ComponentRegistry::Find(name)->add(object)):
 //   "NoDrawingRayCast"  raycastTarget (boolean)
 //   "UnderLineText"     the fields of "Text" (platform/engine/text_fields.h)
+//   "FixedNestScrollRect" no fields
 namespace engine {
 class ComponentRegistry;
 }

@@ -85,6 +85,7 @@ class Component : public Object {
   template <class T> std::vector<T*> GetComponents() const;
   template <class T> T* GetComponentInChildren(bool include_inactive = false) const;
   template <class T> T* GetComponentInParent(bool include_inactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInParent(bool include_inactive = false) const;
   bool CompareTag(std::string_view tag) const;
 
   // Starts a task owned by this component and runs its first step before returning. Refused

@@ -110,6 +110,16 @@ Component* GameObject::GetComponentInParent(const ComponentPredicate& match, boo
   return nullptr;
 }
 
+std::vector<Component*> GameObject::GetComponentsInParent(const ComponentPredicate& match,
+                                                          bool include_inactive) const {
+  std::vector<Component*> out;
+  for (const GameObject* go = this; go; go = go->parent_) {
+    if (!include_inactive && !go->active_in_hierarchy_) continue;
+    for (Component* c : go->GetComponents(match)) out.push_back(c);
+  }
+  return out;
+}
+
 std::vector<Component*> GameObject::components() const {
   std::vector<Component*> out;
   out.reserve(components_.size());

@@ -80,6 +80,9 @@ class GameObject final : public Object {
   template <class T> T* GetComponentInChildren(bool include_inactive = false) const;
   template <class T> std::vector<T*> GetComponentsInChildren(bool include_inactive = false) const;
   template <class T> T* GetComponentInParent(bool include_inactive = false) const;
+  // Every match on this object and its ancestors, nearest object first (component order within
+  // an object).
+  template <class T> std::vector<T*> GetComponentsInParent(bool include_inactive = false) const;
 
   Component* GetComponent(const ComponentPredicate& match) const;
   // The first component whose dynamic type is exactly `type`.
@@ -89,6 +92,8 @@ class GameObject final : public Object {
   std::vector<Component*> GetComponentsInChildren(const ComponentPredicate& match,
                                                   bool include_inactive = false) const;
   Component* GetComponentInParent(const ComponentPredicate& match, bool include_inactive = false) const;
+  std::vector<Component*> GetComponentsInParent(const ComponentPredicate& match,
+                                                bool include_inactive = false) const;
 
   // All components, the Transform first.
   std::vector<Component*> components() const;
@@ -192,6 +197,13 @@ T* GameObject::GetComponentInParent(bool include_inactive) const {
 }
 
 template <class T>
+std::vector<T*> GameObject::GetComponentsInParent(bool include_inactive) const {
+  std::vector<T*> out;
+  for (Component* c : GetComponentsInParent(detail::IsA<T>, include_inactive)) out.push_back(dynamic_cast<T*>(c));
+  return out;
+}
+
+template <class T>
 T* Component::GetComponent() const {
   return game_object_ ? game_object_->GetComponent<T>() : nullptr;
 }
@@ -206,6 +218,10 @@ T* Component::GetComponentInChildren(bool include_inactive) const {
 template <class T>
 T* Component::GetComponentInParent(bool include_inactive) const {
   return game_object_ ? game_object_->GetComponentInParent<T>(include_inactive) : nullptr;
+}
+template <class T>
+std::vector<T*> Component::GetComponentsInParent(bool include_inactive) const {
+  return game_object_ ? game_object_->GetComponentsInParent<T>(include_inactive) : std::vector<T*>{};
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_fields.h"
 #include "platform/engine/screen.h"
+#include "platform/engine/scroll_rect.h"
 #include "platform/engine/transform.h"
 
 namespace engine {
@@ -362,6 +363,7 @@ void RegisterUiComponents(ComponentRegistry& registry, std::filesystem::path pic
         i.AdoptSprite(LoadScenePicture(picture_folder, v, c));
       });
 
+  RegisterScrollRect(registry);
   AddTextFields(registry.Register<Text>("Text"));
 
   registry.Register<SpriteRenderer>("SpriteRenderer")

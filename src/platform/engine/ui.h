@@ -339,6 +339,7 @@ Component* AddGraphic(GameObject& object, std::unique_ptr<Graphic> graphic);
 //                    lineSpacing, supportRichText (text_fields.h, for texts defined elsewhere)
 //   "SpriteRenderer" color, spriteFile
 //   "ScreenRenderer" clearColor, viewCenter ([x, y]), orthographicSize
+//   "ScrollRect"     horizontal, vertical, content (scroll_rect.h)
 // "spriteFile" names a PNG or JPEG file relative to `picture_folder` (no absolute path, no
 // ".."); the component shows the whole picture as its sprite (pivot at the centre, 100
 // pixels per unit) and keeps it. A file that is missing or does not decode is an error of the

@@ -85,4 +85,17 @@ TEST_F(EventSystemTest, ARaycastTargetSwitchedOffLetsThePointerThroughAndReleasi
   EXPECT_EQ(log_, (std::vector<std::string>{"back:enter", "back:down", "back:up", "back:exit"}));
 }
 
+TEST_F(EventSystemTest, EveryEnabledHandlerOnTheDragObjectTakesEachDragEvent) {
+  GameObject* p = Panel("p");
+  p->AddComponent<Handlers>();
+  p->AddComponent<Handlers>()->set_enabled(false);
+  EventSystem& es = EventSystem::current();
+  es.PointerDown({50, 50});
+  es.PointerMove({50, 62});
+  es.PointerUp({50, 62});
+  EXPECT_EQ(log_, (std::vector<std::string>{"p:enter", "p:enter", "p:down", "p:down", "p:begin", "p:begin",
+                                            "p:drag", "p:drag", "p:up", "p:up", "p:end", "p:end", "p:exit",
+                                            "p:exit"}));
+}
+
 }  // namespace

@@ -237,6 +237,16 @@ TEST_F(Hierarchy, ComponentQueries) {
   EXPECT_EQ(deep->components().front(), deep->transform());
   EXPECT_EQ(d->TypeName(), "Derived");
   EXPECT_EQ(d->name(), "deep");
+
+  // Every match upward, nearest object first; inactive objects are passed over unless asked
+  // for, components that are merely switched off count.
+  Other* deep_other = deep->GetComponent<Other>();
+  Other* second = root->AddComponent<Other>();
+  second->set_enabled(false);
+  EXPECT_EQ(deep->GetComponentsInParent<Other>(), (std::vector<Other*>{o, second}));
+  EXPECT_EQ(deep->GetComponentsInParent<Other>(true), (std::vector<Other*>{deep_other, o, second}));
+  EXPECT_EQ(d->GetComponentsInParent<Marker>(true), (std::vector<Marker*>{m}));
+  EXPECT_TRUE(deep->GetComponentsInParent<Marker>().empty());
 }
 
 TEST_F(Hierarchy, ComponentConstructorSeesItsObject) {
