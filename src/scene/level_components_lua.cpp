@@ -11,6 +11,7 @@
 #include "scene/fish_path.h"
 #include "scene/level_marks.h"
 #include "scene/map_grids.h"
+#include "scene/variants.h"
 
 namespace AppFramework {
 namespace {
@@ -168,6 +169,7 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("brushId", &MapGrids::brushId)
       .Field("showGraphs", &MapGrids::showGraphs)
       .Setter("grids", [](MapGrids& g, const nlohmann::json& v, engine::SceneContext&) { g.grids = ReadInts(v); });
+  RegisterVariants(registry);
 }
 
 }  // namespace AppFramework

@@ -21,7 +21,7 @@ namespace AppFramework {
 
 void BindLevelComponents(luart::LuaState& state);
 // Registers the level components for scene files: Path, PathList, PositionSign, Emitter,
-// ExportEmitter, MapGrids (and the others of src/scene as they are added).
+// ExportEmitter, MapGrids, Variants (and the others of src/scene as they are added).
 void RegisterLevelComponents(engine::ComponentRegistry& registry);
 
 }  // namespace AppFramework
