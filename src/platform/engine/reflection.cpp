@@ -115,7 +115,7 @@ Type& Registry::Add(std::type_index key, std::string name) {
   slot = std::make_unique<Type>();
   slot->name_ = std::move(name);
   by_cpp_[key] = slot.get();
-  classes_.push_back(slot.get());
+  in_order_.push_back(slot.get());
   return *slot;
 }
 
@@ -132,7 +132,7 @@ const Type* Registry::Find(std::string_view name) const {
 const Type& Registry::RuntimeType(const Object& object) const {
   if (const Type* exact = Find(std::type_index(typeid(object))); exact && exact->isClass()) return *exact;
   const Type* best = object_type_;
-  for (const Type* t : classes_)
+  for (const Type* t : in_order_)
     if (t->isClass() && t->depth() > best->depth() && t->IsInstance(object)) best = t;
   return *best;
 }

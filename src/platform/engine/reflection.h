@@ -250,7 +250,7 @@ class Registry {
 
   std::map<std::string, std::unique_ptr<Type>, std::less<>> by_name_;
   std::unordered_map<std::type_index, Type*> by_cpp_;
-  std::vector<const Type*> classes_;
+  std::vector<const Type*> in_order_;  // every type, in the order registered
   const Type* object_type_ = nullptr;
 };
 
