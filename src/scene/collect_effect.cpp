@@ -71,6 +71,20 @@ void RunCallback(const std::function<void()>& callback, const char* effect) {
   }
 }
 
+engine::Task FinishEffect(engine::Component& host, const CopyListRef& done, int count, EffectObjects& made,
+                          std::function<void()>& callback, const char* effect) {
+  engine::TaskHandle all = host.StartCoroutine(WaitForCount(done, count));
+  co_await all;
+  engine::Destroy(made.item_template.get());
+  engine::Destroy(made.burst_template.get());
+  RunCallback(callback, effect);
+  callback = nullptr;
+  engine::WaitForSeconds cleanup{1};
+  co_await cleanup;
+  engine::Destroy(made.holder.get());
+  made.Finish();
+}
+
 int Count(int count) { return count > 0 ? count : 0; }
 float Seconds(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f; }
 bool Glides(float seconds) { return std::isfinite(seconds) && seconds > 0; }

@@ -81,6 +81,15 @@ class EffectObjects {
 // Calls the callback once (if any), logging what it throws.
 void RunCallback(const std::function<void()>& callback, const char* effect);
 
+// The end both effects share, awaited by the main task once the last copies are on their
+// way: waits (WaitForCount, as a task of `host`) until `done` holds `count` entries; then
+// destroys the templates still there (the item template, then the burst template), runs the
+// callback once and drops it, waits one second of game time, and destroys the holder with
+// everything under it and marks `made` finished. Stopped on the way, `made` cleans up as usual.
+// What it takes by reference are the main task's locals: await it at once.
+engine::Task FinishEffect(engine::Component& host, const CopyListRef& done, int count, EffectObjects& made,
+                          std::function<void()>& callback, const char* effect);
+
 // Bounds for script numbers: counts below 0 are 0; seconds that are negative or not finite
 // are 0.
 int Count(int count);

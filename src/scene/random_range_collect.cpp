@@ -98,15 +98,8 @@ engine::Task MainTask(RandomRangeCollect* self, Handle<GameObject> flytemplate, 
     Handle<Transform> copy = c < static_cast<int>(currencyObj->size()) ? (*currencyObj)[c] : Handle<Transform>();
     self->StartCoroutine(CollectTask(c, s, copy, made.burst_template, parentOfCurrency, finishObj));
   }
-  engine::TaskHandle collected = self->StartCoroutine(collect::WaitForCount(finishObj, count));
-  co_await collected;
-  engine::Destroy(made.burst_template.get());
-  collect::RunCallback(callback, "RandomRangeCollect");
-  callback = nullptr;
-  engine::WaitForSeconds cleanup{1};
-  co_await cleanup;
-  engine::Destroy(made.holder.get());
-  made.Finish();
+  // The item template went when the copies came to rest; this takes the burst template.
+  co_await collect::FinishEffect(*self, finishObj, count, made, callback, "RandomRangeCollect");
 }
 
 }  // namespace

@@ -69,16 +69,7 @@ engine::Task MainTask(RandomSpeedCollect* self, Handle<GameObject> flytemplate, 
   made.burst_template = collect::MakeTemplate(bombtemplate.get(), "RandomSpeedCollect", "burst object");
   for (int i = 0; i < count; ++i)
     self->StartCoroutine(ItemTask(i, flight, made.item_template, parentOfCurrency, made.burst_template, arrived));
-  engine::TaskHandle wait = self->StartCoroutine(collect::WaitForCount(arrived, count));
-  co_await wait;
-  engine::Destroy(made.item_template.get());
-  engine::Destroy(made.burst_template.get());
-  collect::RunCallback(callback, "RandomSpeedCollect");
-  callback = nullptr;
-  engine::WaitForSeconds cleanup{1};
-  co_await cleanup;
-  engine::Destroy(made.holder.get());
-  made.Finish();
+  co_await collect::FinishEffect(*self, arrived, count, made, callback, "RandomSpeedCollect");
 }
 
 }  // namespace
