@@ -61,24 +61,15 @@ void AppsFlyerAndroid::Init(InitSuccessCallback onSuccess, InitFailedCallback on
 void AppsFlyerAndroid::SetClientListener(std::shared_ptr<ClientListener> l) {
   AppsFlyerCallbackManager::SetAppsFlyerClientListener(std::move(l));
 }
-void AppsFlyerAndroid::SetBannerAdListener(std::shared_ptr<BannerAdListener> l) {
-  AppsFlyerCallbackManager::SetBannerAdListener(std::move(l));
-}
 void AppsFlyerAndroid::ShowBannerAd(BannerADPosition position) {
   CallPlugin("showBannerAd", "(I)V", {static_cast<int32_t>(position)});
 }
 void AppsFlyerAndroid::DismissBannerAd() { CallPlugin("dismissBannerAd", "()V"); }
-void AppsFlyerAndroid::SetInterstitialAdListener(std::shared_ptr<InterstitialAdListener> l) {
-  AppsFlyerCallbackManager::SetInterstitialAdListener(std::move(l));
-}
 bool AppsFlyerAndroid::HasInterstitialAd(const OptionalText& gameEntry) {
   return std::get<bool>(CallPlugin("hasInterstitialAd", "(Ljava/lang/String;)Z", {Text(gameEntry)}));
 }
 void AppsFlyerAndroid::ShowInterstitialAd(const OptionalText& gameEntry) {
   CallPlugin("showInterstitialAd", kS, {Text(gameEntry)});
-}
-void AppsFlyerAndroid::SetRewardedVideoAdListener(std::shared_ptr<RewardedVideoAdListener> l) {
-  AppsFlyerCallbackManager::SetRewardedVideoAdListener(std::move(l));
 }
 bool AppsFlyerAndroid::HasRewardedVideoAd(const OptionalText& gameEntry) {
   return std::get<bool>(CallPlugin("hasRewardedVideoAd", "(Ljava/lang/String;)Z", {Text(gameEntry)}));

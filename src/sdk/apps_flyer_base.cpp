@@ -1,5 +1,7 @@
 #include "sdk/apps_flyer_base.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/engine.h"
@@ -17,6 +19,16 @@ void AppsFlyerBase::InitCallbackManager() {
     engine::Log::Warning("It looks like you have the " + receiver->TypeName() +
                          " on a GameObject in your scene. Please remove the script from your scene.");
   }
+}
+
+void AppsFlyerBase::SetBannerAdListener(std::shared_ptr<BannerAdListener> l) {
+  AppsFlyerCallbackManager::SetBannerAdListener(std::move(l));
+}
+void AppsFlyerBase::SetInterstitialAdListener(std::shared_ptr<InterstitialAdListener> l) {
+  AppsFlyerCallbackManager::SetInterstitialAdListener(std::move(l));
+}
+void AppsFlyerBase::SetRewardedVideoAdListener(std::shared_ptr<RewardedVideoAdListener> l) {
+  AppsFlyerCallbackManager::SetRewardedVideoAdListener(std::move(l));
 }
 
 std::string JsonObjectText(const TextMap& data) {

@@ -83,15 +83,20 @@ class AppsFlyerBase {
   // there first (which stays the receiver). Main thread, with a running engine.
   static void InitCallbackManager();
 
+  // The operations, in slot order. The three ad-listener setters are the same for both
+  // variants and live here: each stores the listener in the receiver's class-wide slot
+  // (replacing the one there; an absent one clears it). The client listener's setter stays
+  // the variants' own: the device variant replays what the receiver holds, the editor
+  // variant does not.
   virtual void Init(InitSuccessCallback onSuccess, InitFailedCallback onFailed) = 0;
   virtual void SetClientListener(std::shared_ptr<ClientListener> listener) = 0;
-  virtual void SetBannerAdListener(std::shared_ptr<BannerAdListener> listener) = 0;
+  virtual void SetBannerAdListener(std::shared_ptr<BannerAdListener> listener);
   virtual void ShowBannerAd(BannerADPosition position) = 0;
   virtual void DismissBannerAd() = 0;
-  virtual void SetInterstitialAdListener(std::shared_ptr<InterstitialAdListener> listener) = 0;
+  virtual void SetInterstitialAdListener(std::shared_ptr<InterstitialAdListener> listener);
   virtual bool HasInterstitialAd(const OptionalText& gameEntry) = 0;
   virtual void ShowInterstitialAd(const OptionalText& gameEntry) = 0;
-  virtual void SetRewardedVideoAdListener(std::shared_ptr<RewardedVideoAdListener> listener) = 0;
+  virtual void SetRewardedVideoAdListener(std::shared_ptr<RewardedVideoAdListener> listener);
   virtual bool HasRewardedVideoAd(const OptionalText& gameEntry) = 0;
   virtual void ShowRewardedVideoAd(const OptionalText& gameEntry) = 0;
   virtual void LogEvent(const OptionalText& name) = 0;

@@ -56,7 +56,6 @@ void EditorSdkBridge::Init(InitSuccessCallback onSuccess, InitFailedCallback) {
 }
 
 void EditorSdkBridge::SetClientListener(std::shared_ptr<ClientListener> l) { Receiver::StoreClientListener(std::move(l)); }
-void EditorSdkBridge::SetBannerAdListener(std::shared_ptr<BannerAdListener> l) { Receiver::SetBannerAdListener(std::move(l)); }
 
 void EditorSdkBridge::ShowBannerAd(BannerADPosition) {
   engine::Log::Info("ShowBannerAd");
@@ -71,9 +70,6 @@ void EditorSdkBridge::DismissBannerAd() {
   if (auto l = Receiver::AppsFlyerBannerAdListener()) l->onBannerClose(std::string("editor"));
 }
 
-void EditorSdkBridge::SetInterstitialAdListener(std::shared_ptr<InterstitialAdListener> l) {
-  Receiver::SetInterstitialAdListener(std::move(l));
-}
 bool EditorSdkBridge::HasInterstitialAd(const OptionalText&) { return true; }
 
 void EditorSdkBridge::ShowInterstitialAd(const OptionalText& gameEntry) {
@@ -85,9 +81,6 @@ void EditorSdkBridge::ShowInterstitialAd(const OptionalText& gameEntry) {
   }
 }
 
-void EditorSdkBridge::SetRewardedVideoAdListener(std::shared_ptr<RewardedVideoAdListener> l) {
-  Receiver::SetRewardedVideoAdListener(std::move(l));
-}
 bool EditorSdkBridge::HasRewardedVideoAd(const OptionalText&) { return true; }
 
 void EditorSdkBridge::ShowRewardedVideoAd(const OptionalText& gameEntry) {

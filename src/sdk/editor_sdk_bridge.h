@@ -27,13 +27,10 @@ class EditorSdkBridge : public AppsFlyerBase {
 
   void Init(InitSuccessCallback onSuccess, InitFailedCallback onFailed) override;
   void SetClientListener(std::shared_ptr<ClientListener> listener) override;
-  void SetBannerAdListener(std::shared_ptr<BannerAdListener> listener) override;
   void ShowBannerAd(BannerADPosition position) override;
   void DismissBannerAd() override;
-  void SetInterstitialAdListener(std::shared_ptr<InterstitialAdListener> listener) override;
   bool HasInterstitialAd(const OptionalText& gameEntry) override;
   void ShowInterstitialAd(const OptionalText& gameEntry) override;
-  void SetRewardedVideoAdListener(std::shared_ptr<RewardedVideoAdListener> listener) override;
   bool HasRewardedVideoAd(const OptionalText& gameEntry) override;
   void ShowRewardedVideoAd(const OptionalText& gameEntry) override;
   void LogEvent(const OptionalText& name) override;
