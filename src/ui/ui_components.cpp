@@ -2,6 +2,7 @@
 
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_fields.h"
+#include "ui/collider2d_button_image.h"
 #include "ui/fixed_nest_scroll_rect.h"
 #include "ui/mirror.h"
 #include "ui/no_drawing_ray_cast.h"
@@ -21,6 +22,9 @@ void RegisterUiSystemComponents(engine::ComponentRegistry& registry) {
   engine::AddTextFields(registry.Register<UnderLineText>("UnderLineText"));
   registry.Register<FixedNestScrollRect>("FixedNestScrollRect");
   registry.Register<Mirror>("Mirror").Field("distance", &Mirror::distance).Field("scale", &Mirror::scale);
+  registry.Register<Collider2DButtonImage>("Collider2DButtonImage")
+      .Field("areaColliders", &Collider2DButtonImage::areaColliders)
+      .Field("isInverse", &Collider2DButtonImage::isInverse);
   registry.Register<ScreenAdjust>("ScreenAdjust")
       .Field("devHeight", &ScreenAdjust::devHeight)
       .Field("devWidth", &ScreenAdjust::devWidth)

@@ -4,6 +4,8 @@
 //   "NoDrawingRayCast"  raycastTarget (boolean)
 //   "UnderLineText"     the fields of "Text" (platform/engine/text_fields.h)
 //   "FixedNestScrollRect" no fields
+//   "Collider2DButtonImage"  areaColliders ([{"ref": path}, ...]: each object's 2D collider),
+//                       isInverse (boolean)
 namespace engine {
 class ComponentRegistry;
 }

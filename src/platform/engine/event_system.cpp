@@ -52,7 +52,8 @@ void CollectHits(GameObject* object, Vector2 p, GameObject*& top) {
   if (auto* g = object->GetComponent<ui::Graphic>(); g && g->isActiveAndEnabled() && g->raycastTarget()) {
     if (RectTransform* rt = g->rectTransform()) {
       ui::Rect r = ui::ScreenRect(*rt);
-      if (p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height) top = object;
+      if (p.x >= r.x && p.y >= r.y && p.x < r.x + r.width && p.y < r.y + r.height && g->PassesRaycastFilters(p))
+        top = object;
     }
   }
   Transform* t = object->transform();

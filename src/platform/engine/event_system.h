@@ -8,7 +8,9 @@
 //
 // Raycast: the object under a point is the one of the topmost UI graphic (ui.h) whose
 // raycastTarget is on, that is enabled on an object active in the hierarchy and whose screen
-// rectangle contains the point; topmost is the last one the renderer draws (hierarchy order).
+// rectangle contains the point, and that the location filters of its object and its
+// ancestors accept (raycast_filter.h); topmost is the last one the renderer draws (hierarchy
+// order).
 // A graphic that draws nothing but keeps raycastTarget on still catches the pointer.
 //
 // Dispatch: an event goes to the first object, from the hit object up through its parents,

@@ -352,6 +352,14 @@ void Collider2D::set_offset(Vector2 offset) {
   ShapeChanged();
 }
 
+bool Collider2D::OverlapPoint(Vector2 point) const {
+  if (!fixture_ || !std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+  // The body follows its object only at the next physics step; the object's pose is current.
+  const Transform& t = *transform();
+  b2Transform pose(detail::ToB2(Vector2(t.position())), b2Rot(detail::AngleOf(t)));
+  return fixture_->GetShape()->TestPoint(pose, detail::ToB2(point));
+}
+
 Rigidbody2D* Collider2D::attachedRigidbody() const {
   Rigidbody2D* r = GetComponent<Rigidbody2D>();
   return r && r->inWorld() ? r : nullptr;

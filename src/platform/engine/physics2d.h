@@ -95,6 +95,11 @@ class Collider2D : public Component {
   Rigidbody2D* attachedRigidbody() const;
   // True while the collider takes part in the world.
   bool inWorld() const { return fixture_ != nullptr; }
+  // Whether the world point lies inside the collider's shape (its edge included): the shape
+  // as it was made (see the header comment on scale), placed where its object is now
+  // (position x, y; rotation about z). A collider that takes no part in the world, and a
+  // point that is not finite, overlap nothing.
+  bool OverlapPoint(Vector2 point) const;
 
  protected:
   Collider2D() = default;

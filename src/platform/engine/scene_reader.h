@@ -12,7 +12,8 @@
 // texts, arrays of 2, 3 or 4 numbers for vectors and colours, arrays of texts, or a reference
 // to a scene object of the same description: { "ref": "/Canvas/Bar" } (a path from the
 // scene root, names joined by "/") — for a component-typed field the referenced object's
-// component of that type is taken.
+// component of that type is taken. A field holding an array of references takes an array
+// of them (null entries stay empty) or null (no entries).
 //
 // Building order: every object is made inactive first, components are added and their fields
 // set, references resolved, and only then are the objects activated, so components see
@@ -119,6 +120,29 @@ template <class T>
 struct IsHandle<Handle<T>> : std::true_type {
   using Target = T;
 };
+template <class T>
+struct IsHandleArray : std::false_type {};
+template <class T>
+struct IsHandleArray<std::vector<Handle<T>>> : std::true_type {
+  using Target = T;
+};
+
+// The object, or its component of type Target, that a reference names; an empty handle for
+// null.
+template <class Target>
+Handle<Target> ResolveRef(const nlohmann::json& v, SceneContext& context) {
+  std::string path = RefPath(v);
+  if (path.empty()) return Handle<Target>();
+  GameObject* target = context.Resolve(path);
+  if (!target) throw FieldError("no object at '" + path + "'");
+  if constexpr (std::is_same_v<Target, GameObject>) {
+    return Handle<Target>(target);
+  } else {
+    Target* value = target->GetComponent<Target>();
+    if (!value) throw FieldError("the object at '" + path + "' has no such component");
+    return Handle<Target>(value);
+  }
+}
 }  // namespace scene_detail
 
 // Declares the fields of one component type:
@@ -137,22 +161,18 @@ class ComponentTypeBuilder {
       using Target = typename scene_detail::IsHandle<M>::Target;
       type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
                                                SceneContext& context) {
-        std::string path = scene_detail::RefPath(v);
-        T* self = static_cast<T*>(&c);
-        if (path.empty()) {
-          self->*member = Handle<Target>();
-          return;
-        }
-        GameObject* target = context.Resolve(path);
-        if (!target) throw FieldError("no object at '" + path + "'");
-        Target* value = nullptr;
-        if constexpr (std::is_same_v<Target, GameObject>) {
-          value = target;
-        } else {
-          value = target->GetComponent<Target>();
-          if (!value) throw FieldError("the object at '" + path + "' has no such component");
-        }
-        self->*member = Handle<Target>(value);
+        static_cast<T&>(c).*member = scene_detail::ResolveRef<Target>(v, context);
+      };
+    } else if constexpr (scene_detail::IsHandleArray<M>::value) {
+      // An array of references (null entries stay empty); null is an empty array.
+      using Target = typename scene_detail::IsHandleArray<M>::Target;
+      type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                               SceneContext& context) {
+        if (!v.is_null() && !v.is_array()) throw FieldError("expected an array of references or null");
+        M out;
+        if (v.is_array())
+          for (const auto& e : v) out.push_back(scene_detail::ResolveRef<Target>(e, context));
+        static_cast<T&>(c).*member = std::move(out);
       };
     } else {
       type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,

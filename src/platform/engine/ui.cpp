@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine/camera.h"
 #include "platform/engine/log.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_reader.h"
@@ -144,7 +145,14 @@ void Graphic::UpdateGeometry() {
     ~Depth() { --depth; }
   } guard;
   builder.Clear();
-  if (rt) OnPopulateMesh(builder);
+  if (rt && use_legacy_mesh_generation_) {
+    std::vector<UIVertex> vertices;
+    OnFillVBO(vertices);
+    for (size_t i = 0; i + 4 <= vertices.size(); i += 4)
+      builder.AddUIVertexQuad(std::span<const UIVertex, 4>(vertices.data() + i, 4));
+  } else if (rt) {
+    OnPopulateMesh(builder);
+  }
   if (GameObject* object = gameObject())
     for (BaseMeshEffect* effect : object->GetComponents<BaseMeshEffect>())
       if (effect->isActiveAndEnabled()) effect->ModifyMesh(builder);
@@ -164,7 +172,23 @@ bool Graphic::Raycast(Vector2 screen_point) const {
   if (!rt) return false;
   Rect r = ScreenRect(*rt);
   return screen_point.x >= r.x && screen_point.x <= r.x + r.width && screen_point.y >= r.y &&
-         screen_point.y <= r.y + r.height;
+         screen_point.y <= r.y + r.height && PassesRaycastFilters(screen_point);
+}
+
+const Camera* Graphic::eventCamera() const {
+  Canvas* c = canvas();
+  Canvas* root = c ? c->rootCanvas() : nullptr;
+  if (!root || root->renderMode() == RenderMode::ScreenSpaceOverlay) return nullptr;
+  return dynamic_cast<const Camera*>(root->worldCamera());
+}
+
+bool Graphic::PassesRaycastFilters(Vector2 screen_point) const {
+  const Camera* camera = eventCamera();
+  for (Transform* t = transform(); t; t = t->parent())
+    for (Component* c : t->gameObject()->components())
+      if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c); filter && !filter->IsRaycastLocationValid(screen_point, camera))
+        return false;
+  return true;
 }
 
 Vector2 Graphic::PixelAdjustPoint(Vector2 point) const {

@@ -23,8 +23,9 @@
 // Meshes are built on request: a change of colour, sprite, rectangle or text asks for a
 // vertex rebuild (SetVerticesDirty), which queues the graphic in the rebuild queue
 // (canvas.h); the queue runs once a frame after LateUpdate and calls Rebuild, which runs
-// OnPopulateMesh into a MeshBuilder (mesh_builder.h), then the mesh effects (BaseMeshEffect)
-// on the same object, and keeps the result. A graphic is asked for all rebuilds when it is
+// OnPopulateMesh into a MeshBuilder (mesh_builder.h) (or, for a graphic on the old mesh
+// generation, takes the quads of OnFillVBO), then the mesh effects (BaseMeshEffect) on the
+// same object, and keeps the result. A graphic is asked for all rebuilds when it is
 // enabled. The renderer also rebuilds a dirty graphic, or one whose rectangle changed size
 // since its last build, before drawing it (so a frame drawn without the queue is current).
 // A graphic whose requests do nothing (NoDrawingRayCast of the UI code) never builds a mesh.
@@ -56,12 +57,14 @@
 #include "platform/engine/math.h"
 #include "platform/engine/mesh_builder.h"
 #include "platform/engine/object.h"
+#include "platform/engine/raycast_filter.h"
 #include "platform/engine/rect_transform.h"
 #include "platform/engine/text_generator.h"
 #include "platform/engine/web_texture.h"
 
 namespace engine {
 
+class Camera;
 class ComponentRegistry;
 
 namespace ui {
@@ -135,11 +138,19 @@ class Graphic : public Component, public ICanvasElement {
   // The old-style vertex fill: a plain list of vertices, four per quad. The base fills it
   // from OnPopulateMesh (the quads of the builder, in order).
   virtual void OnFillVBO(std::vector<UIVertex>& vertices);
+  // Which of the two fills builds the mesh (set_useLegacyMeshGeneration below).
+  bool useLegacyMeshGeneration() const { return use_legacy_mesh_generation_; }
 
   // ---- raycast and pixels ----
   // Whether a point in screen pixels hits this graphic: it must be enabled on an active
-  // object, with the flag on, and the point inside its screen rectangle.
+  // object, with the flag on, the point inside its screen rectangle, and every location
+  // filter on its object and its ancestors must accept the point (PassesRaycastFilters).
   virtual bool Raycast(Vector2 screen_point) const;
+  // Asks the location filters (raycast_filter.h) of the object and its ancestors, nearest
+  // first, with eventCamera(); true when none refuses the point.
+  bool PassesRaycastFilters(Vector2 screen_point) const;
+  // The camera UI raycasts use for this graphic's canvas (raycast_filter.h), or nullptr.
+  const Camera* eventCamera() const;
   // A local point snapped to whole pixels when the canvas is pixel perfect, else unchanged.
   Vector2 PixelAdjustPoint(Vector2 point) const;
   // Tells the graphic that its rectangle changed size or place (RectTransform calls it).
@@ -169,6 +180,11 @@ class Graphic : public Component, public ICanvasElement {
   // Shared builder for mesh builds (main thread only, one build at a time).
   static MeshBuilder& SharedBuilder();
 
+  // The old way of building the mesh: when on, UpdateGeometry takes the vertices of
+  // OnFillVBO (four a quad; a last incomplete quad is dropped) instead of calling
+  // OnPopulateMesh itself. On for a plain graphic; Image and Text switch it off.
+  void set_useLegacyMeshGeneration(bool value) { use_legacy_mesh_generation_ = value; }
+
  private:
   void RegisterRaycast();
 
@@ -178,6 +194,7 @@ class Graphic : public Component, public ICanvasElement {
   bool vertices_dirty_ = false;
   bool material_dirty_ = false;
   bool layout_dirty_ = false;
+  bool use_legacy_mesh_generation_ = true;
   Mesh mesh_;
   Vector2 mesh_rect_size_;
   int next_listener_ = 1;
@@ -197,11 +214,14 @@ class BaseMeshEffect : public Component {
 };
 
 // A picture in a rectangle: its sprite stretched over the rectangle (white when it has none),
-// tinted by color, cut at the right by fillAmount.
-class Image : public Graphic {
+// tinted by color, cut at the right by fillAmount. As a location filter it accepts every
+// point (its sprite's transparency is not tested).
+class Image : public Graphic, public ICanvasRaycastFilter {
  public:
-  Image() = default;
+  Image() { set_useLegacyMeshGeneration(false); }
   std::string TypeName() const override { return "Image"; }
+
+  bool IsRaycastLocationValid(Vector2, const Camera*) override { return true; }
 
   // nullptr when unset or when the sprite has been destroyed.
   Sprite* sprite() const { return sprite_.get(); }
@@ -248,7 +268,7 @@ struct FontData {
 // empty mesh. A change of text or setting asks for a vertex rebuild.
 class Text : public Graphic {
  public:
-  Text() = default;
+  Text() { set_useLegacyMeshGeneration(false); }
   std::string TypeName() const override { return "Text"; }
 
   std::string text() const;
