@@ -3,9 +3,11 @@
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_fields.h"
 #include "ui/collider2d_button_image.h"
+#include "ui/dynamic_font_texture_rebuild_tracker.h"
 #include "ui/fixed_nest_scroll_rect.h"
 #include "ui/mirror.h"
 #include "ui/no_drawing_ray_cast.h"
+#include "ui/rich_text_data.h"
 #include "ui/screen_adjust.h"
 #include "ui/under_line_text.h"
 
@@ -33,6 +35,8 @@ void RegisterUiSystemComponents(engine::ComponentRegistry& registry) {
   registry.Register<ShowCameraHorizontalFOV>("ShowCameraHorizontalFOV")
       .Field("horizontalFOV", &ShowCameraHorizontalFOV::horizontalFOV)
       .Field("verticalFOV", &ShowCameraHorizontalFOV::verticalFOV);
+  registry.Register<DynamicFontTextureRebuildTracker>("DynamicFontTextureRebuildTracker");
+  RichTextResources::Install();  // rich-text renderers take their font and material from the bundles
 }
 
 }  // namespace AppFramework

@@ -11,7 +11,7 @@ constexpr std::pair<AssetKind, const char*> kKindNames[] = {
     {AssetKind::Text, "text"},         {AssetKind::Texture, "texture"},
     {AssetKind::Sprite, "sprite"},     {AssetKind::SpriteAtlas, "atlas"},
     {AssetKind::Material, "material"}, {AssetKind::ObjectTemplate, "template"},
-    {AssetKind::Manifest, "manifest"},
+    {AssetKind::Manifest, "manifest"}, {AssetKind::Data, "data"},
 };
 }  // namespace
 
@@ -65,6 +65,17 @@ Color Material::GetColor(std::string_view property) const {
 Texture2D* Material::GetTexture(std::string_view property) const {
   auto it = textures_.find(property);
   return it == textures_.end() ? nullptr : it->second.get();
+}
+
+void Material::SetTexture(std::string_view property, Texture2D* texture) {
+  auto it = textures_.find(property);
+  if (!texture) {
+    if (it != textures_.end()) textures_.erase(it);
+  } else if (it != textures_.end()) {
+    it->second = texture;
+  } else {
+    textures_.emplace(std::string(property), texture);
+  }
 }
 
 // ---- AssetBundleManifest

@@ -1,6 +1,7 @@
 #pragma once
 // The asset kinds that resource bundles hold: text and byte blobs, textures, sprites, sprite
-// atlases, materials, object templates (prefabs) and the bundle dependency manifest.
+// atlases, materials, object templates (prefabs), the bundle dependency manifest and data
+// assets (scriptable_object.h).
 //
 // Every asset is an engine::Object, so scripts and components hold it through a Handle and
 // see it absent once it is destroyed. Assets loaded from a bundle belong to that bundle: they
@@ -30,10 +31,10 @@
 
 namespace engine {
 
-enum class AssetKind { Text, Texture, Sprite, SpriteAtlas, Material, ObjectTemplate, Manifest };
+enum class AssetKind { Text, Texture, Sprite, SpriteAtlas, Material, ObjectTemplate, Manifest, Data };
 
 // The kind's name in bundle indexes: "text", "texture", "sprite", "atlas", "material",
-// "template", "manifest".
+// "template", "manifest", "data" (data assets, scriptable_object.h).
 const char* AssetKindName(AssetKind kind);
 std::optional<AssetKind> ParseAssetKind(std::string_view name);
 
@@ -170,6 +171,12 @@ class Material final : public Asset {
   float GetFloat(std::string_view property) const;
   Color GetColor(std::string_view property) const;
   Texture2D* GetTexture(std::string_view property) const;
+  // Sets (null: removes) a texture property; the texture is not owned.
+  void SetTexture(std::string_view property, Texture2D* texture);
+  // The "_MainTex" property, as the engine names a material's main texture.
+  static constexpr const char* kMainTexture = "_MainTex";
+  Texture2D* mainTexture() const { return GetTexture(kMainTexture); }
+  void set_mainTexture(Texture2D* texture) { SetTexture(kMainTexture, texture); }
 
  private:
   std::string shader_name_;

@@ -15,6 +15,7 @@
 #include "platform/engine/ascii.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/scriptable_object.h"
 #include "platform/engine/time.h"
 
 namespace engine {
@@ -596,6 +597,12 @@ Asset* AssetBundle::Make(size_t index) {
         entries.push_back(std::move(entry));
       }
       made = std::make_unique<AssetBundleManifest>(e.name, std::move(entries));
+      break;
+    }
+    case AssetKind::Data: {
+      std::string why;
+      made = MakeDataAsset(e.name, e.payload, &why);
+      if (!made) return fail(why);
       break;
     }
   }

@@ -21,6 +21,7 @@
 //                     "textures": {p: texture asset name of the same bundle}}
 //     template  a JSON object: the prefab description
 //     manifest  JSON {"bundles": [{"name", "dependencies": [...], "allDependencies": [...]}]}
+//     data      JSON {"type": data type name, "fields": {...}} (scriptable_object.h)
 // asset_bundle_writer.h writes this layout.
 //
 // Loading. A load reads and checks the whole archive at once: the index, every payload the

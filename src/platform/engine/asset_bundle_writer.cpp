@@ -14,6 +14,7 @@
 #include "platform/engine/ascii.h"
 #include "platform/engine/asset_bundle.h"
 #include "platform/engine/file_util.h"
+#include "platform/engine/scriptable_object.h"
 
 namespace engine {
 
@@ -220,6 +221,11 @@ void AssetBundleWriter::AddManifest(const std::vector<std::pair<std::string, std
     bundles.push_back({{"name", e.bundle}, {"dependencies", e.direct}, {"allDependencies", e.all}});
   }
   Add(std::move(name), AssetKind::Manifest, ".json", json{{"bundles", bundles}}.dump());
+}
+
+void AssetBundleWriter::AddDataAsset(std::string name, std::string_view type, const json& fields) {
+  if (!fields.is_object()) throw std::invalid_argument("bundle '" + name_ + "': data asset '" + name + "': fields must be an object");
+  Add(std::move(name), AssetKind::Data, ".json", DataAssetPayload(type, fields));
 }
 
 void AssetBundleWriter::AddUnchecked(std::string name, std::string kind, std::string payload) {

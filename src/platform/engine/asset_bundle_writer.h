@@ -73,6 +73,8 @@ class AssetBundleWriter {
   // see AssetBundleManifest::Resolve).
   void AddManifest(const std::vector<std::pair<std::string, std::vector<std::string>>>& declared,
                    std::string name = kManifestAssetName);
+  // A data asset (scriptable_object.h) of a registered data type name, with its fields.
+  void AddDataAsset(std::string name, std::string_view type, const nlohmann::json& fields = nlohmann::json::object());
   // An asset with any kind name and payload, not checked: for tests of damaged bundles.
   void AddUnchecked(std::string name, std::string kind, std::string payload);
 

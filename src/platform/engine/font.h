@@ -14,11 +14,25 @@
 // upper-left text puts b's quad at x 10..20, y 0..-20 from the rectangle's top-left corner.
 //
 // Font::Builtin() is the font that scene files name "Arial"; it lives for the process.
+//
+// Glyph texture (dynamic fonts). A font made dynamic with CreateDynamicTexture(w, h) owns a
+// material, "<font name> Material", whose main texture holds its glyphs: one cell of
+// kGlyphCell x kGlyphCell pixels per distinct UTF-16 unit ever asked for. Text generation
+// asks for the units it lays out (RequestCharactersInTexture); when they no longer fit, the
+// texture is rebuilt larger (width and height doubled in turn, width first, up to
+// kMaxGlyphTexture) and textureRebuilt() is raised with the font, during that generation.
+// A font that is not dynamic has no glyph texture and never raises it; set_material gives a
+// font a material someone else owns (a font may have no material at all).
 // Main thread only.
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "platform/engine/asset.h"
 #include "platform/engine/object.h"
+#include "platform/engine/persistent_event.h"
 
 namespace engine {
 
@@ -26,7 +40,8 @@ enum class FontStyle { Normal = 0, Bold = 1, Italic = 2, BoldAndItalic = 3 };
 
 class Font final : public Object {
  public:
-  explicit Font(std::string name = "Font") : Object(std::move(name)) {}
+  explicit Font(std::string name = "Font");
+  ~Font() override;
   std::string TypeName() const override { return "Font"; }
 
   // The advance of a unit in units of the font size (see the header comment).
@@ -40,10 +55,35 @@ class Font final : public Object {
   static Font* Builtin();
   // The font a scene file names: "Arial" (the built-in font), else nullptr.
   static Font* Named(std::string_view name);
+  // The engine's built-in font resource by its file name: "Arial.ttf" is Builtin(), any other
+  // name nullptr.
+  static Font* GetBuiltinResource(std::string_view file_name);
+
+  // ---- glyph texture (see the header comment)
+  static constexpr int kGlyphCell = 16;
+  static constexpr int kMaxGlyphTexture = 4096;
+  // The material the font's glyphs are drawn with: its own (dynamic fonts), the one given to
+  // set_material, or nullptr.
+  Material* material() const { return material_.get(); }
+  void set_material(Handle<Material> material) { material_ = std::move(material); }
+  // Makes the font dynamic with an empty glyph texture of that size (each side at least one
+  // cell, at most kMaxGlyphTexture). Throws std::invalid_argument outside those bounds.
+  void CreateDynamicTexture(int width, int height);
+  // Puts the units of `text` (line breaks aside) into the glyph texture, growing it when they
+  // do not fit. Nothing for a font that is not dynamic. Units that no longer fit into the
+  // largest texture are left out (drawn without a glyph).
+  void RequestCharactersInTexture(std::u16string_view text);
+  // Raised with the font whenever its glyph texture was rebuilt. Handlers may subscribe and
+  // unsubscribe at any time, also while it is being raised (persistent_event.h).
+  static PersistentEvent<Font*>& textureRebuilt();
 
  private:
   float default_advance_ = 0.5f;
   std::unordered_map<char16_t, float> advances_;
+  Handle<Material> material_;
+  std::unique_ptr<Material> own_material_;
+  std::unique_ptr<Texture2D> glyph_texture_;
+  std::unordered_set<char16_t> glyphs_;
 };
 
 }  // namespace engine

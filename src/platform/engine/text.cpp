@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/engine/canvas.h"
+#include "platform/engine/font_update_tracker.h"
 #include "platform/engine/ui.h"
 #include "platform/engine/utf16.h"
 
@@ -89,6 +90,21 @@ float Text::preferredHeight() const {
   Rect r = rt ? rt->rect() : Rect{};
   TextGenerationSettings s = GetGenerationSettings({r.width, 0});
   return layout_generator_.GetPreferredHeight(text_, s) / pixelsPerUnit();
+}
+
+void Text::OnEnable() {
+  Graphic::OnEnable();
+  FontUpdateTracker::TrackText(this);
+}
+
+void Text::OnDisable() {
+  FontUpdateTracker::UntrackText(this);
+  Graphic::OnDisable();
+}
+
+void Text::FontTextureChanged() {
+  if (disable_font_texture_rebuilt_callback_ || !isActiveAndEnabled()) return;
+  UpdateGeometry();
 }
 
 void Text::OnPopulateMesh(MeshBuilder& builder) {

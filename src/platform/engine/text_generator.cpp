@@ -108,6 +108,8 @@ bool TextGenerator::Populate(std::u16string_view text, const TextGenerationSetti
   visible_units_ = 0;
   line_count_ = 0;
   if (!settings.font) return false;
+  // A dynamic font puts the glyphs into its texture first (it may grow and tell so, font.h).
+  settings.font->RequestCharactersInTexture(text);
   const float scale = settings.scaleFactor;
   const float s = static_cast<float>(settings.fontSize) * scale;
   const float width = settings.generationExtents.x * scale;

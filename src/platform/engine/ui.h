@@ -314,8 +314,15 @@ class Text : public Graphic {
   // Set while the text builds its mesh: a notice that a font's glyph texture was rebuilt is
   // then ignored (the text is being generated anyway).
   bool disableFontTextureRebuiltCallback() const { return disable_font_texture_rebuilt_callback_; }
+  // The font's glyph texture was rebuilt: unless the flag above is set or the text is not
+  // enabled on an active object, the text regenerates its glyph geometry now. The UI text
+  // system's font-update tracker calls it (font_update_tracker.h); enabled texts are filed
+  // there.
+  void FontTextureChanged();
 
  protected:
+  void OnEnable() override;
+  void OnDisable() override;
   void OnPopulateMesh(MeshBuilder& builder) override;
   // Fills `builder` (cleared first) with the quads of `verts` without their last four
   // vertices, each position times 1 / pixelsPerUnit() and moved by the pixel snap of the
