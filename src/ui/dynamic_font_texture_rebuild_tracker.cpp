@@ -34,7 +34,7 @@ void DynamicFontTextureRebuildTracker::Start() {
   if (rejected_) return;
   listener_ = engine::Font::textureRebuilt().AddListener([this](engine::Font* font) { OnFontTextureRebuilt(font); });
   rebuildMethod_ = engine::FontUpdateTracker::GetStaticOperation("RebuildForFont");
-  engine::Log::Info("FontUpdateTracker's per-font rebuild method is: " +
+  engine::Log::Info("FontUpdateTracker.RebuildForFont method is: " +
                     (rebuildMethod_ ? rebuildMethod_->signature : std::string()));
 }
 

@@ -8,8 +8,9 @@
 // with the size of the font material's main texture after the regeneration.
 //
 // The regeneration is the text layer's "RebuildForFont" operation, looked up once at start
-// through the font-update tracker (font_update_tracker.h); without it the tracker records
-// notices and never regenerates anything.
+// through the font-update tracker (font_update_tracker.h) and logged as
+//   FontUpdateTracker.RebuildForFont method is: <its printed signature, or nothing>
+// Without it the tracker records notices and never regenerates anything.
 //
 // Only the first tracker counts: a tracker that wakes while `instance` is live logs an error
 // and destroys its whole object; it never subscribes. A tracker whose object is destroyed

@@ -19,7 +19,7 @@ using engine::Font;
 using engine::FontUpdateTracker;
 using engine::LogLevel;
 
-constexpr const char* kStartLine = "FontUpdateTracker's per-font rebuild method is: ";
+constexpr const char* kStartLine = "FontUpdateTracker.RebuildForFont method is: ";
 
 // Counts the mesh builds of the text on its object.
 class CountBuilds : public engine::ui::BaseMeshEffect {
