@@ -6,7 +6,7 @@
 //   "FixedNestScrollRect" no fields
 //   "Collider2DButtonImage"  areaColliders ([{"ref": path}, ...]: each object's 2D collider),
 //                       isInverse (boolean)
-//   "DynamicFontTextureRebuildTracker"  (no fields)
+//   "DynamicFontTextureRebuildTracker" no fields
 // It also installs the rich-text renderers' font initialisation (rich_text_data.h).
 namespace engine {
 class ComponentRegistry;
