@@ -7,8 +7,11 @@
 #include "ui/fixed_nest_scroll_rect.h"
 #include "ui/mirror.h"
 #include "ui/no_drawing_ray_cast.h"
+#include "ui/non_breaking_space_text.h"
+#include "ui/replace_emoji.h"
 #include "ui/rich_text_data.h"
 #include "ui/screen_adjust.h"
+#include "ui/text_set_max_width.h"
 #include "ui/under_line_text.h"
 
 namespace AppFramework {
@@ -37,6 +40,9 @@ void RegisterUiSystemComponents(engine::ComponentRegistry& registry) {
       .Field("verticalFOV", &ShowCameraHorizontalFOV::verticalFOV);
   registry.Register<DynamicFontTextureRebuildTracker>("DynamicFontTextureRebuildTracker");
   RichTextResources::Install();  // rich-text renderers take their font and material from the bundles
+  registry.Register<TextSetMaxWidth>("TextSetMaxWidth").Field("maxwidth", &TextSetMaxWidth::maxwidth);
+  registry.Register<NonBreakingSpaceText>("NonBreakingSpaceText");
+  registry.Register<replaceEmoji>("replaceEmoji");
 }
 
 }  // namespace AppFramework

@@ -6,6 +6,7 @@
 //   "FixedNestScrollRect" no fields
 //   "Collider2DButtonImage"  areaColliders ([{"ref": path}, ...]: each object's 2D collider),
 //                       isInverse (boolean)
+//   "TextSetMaxWidth"   maxwidth; "NonBreakingSpaceText", "replaceEmoji" (no fields)
 //   "DynamicFontTextureRebuildTracker" no fields
 // It also installs the rich-text renderers' font initialisation (rich_text_data.h).
 namespace engine {

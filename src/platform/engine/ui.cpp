@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/engine/camera.h"
+#include "platform/engine/input_field.h"
+#include "platform/engine/layout.h"
 #include "platform/engine/log.h"
 #include "platform/engine/renderer.h"
 #include "platform/engine/scene_reader.h"
@@ -106,6 +108,7 @@ void Graphic::SetLayoutDirty() {
   if (!isActiveAndEnabled()) return;
   layout_dirty_ = true;
   CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(this);
+  LayoutRebuilder::MarkLayoutForRebuild(rectTransform());
 }
 
 int Graphic::RegisterDirtyVerticesCallback(std::function<void()> callback) {
@@ -389,6 +392,8 @@ void RegisterUiComponents(ComponentRegistry& registry, std::filesystem::path pic
 
   RegisterScrollRect(registry);
   AddTextFields(registry.Register<Text>("Text"));
+  RegisterLayoutComponents(registry);
+  RegisterInputFieldComponents(registry);
 
   registry.Register<SpriteRenderer>("SpriteRenderer")
       .Setter("color", [](SpriteRenderer& r, const json& v, SceneContext& c) { r.set_color(ReadValue<Color>(v, c)); })

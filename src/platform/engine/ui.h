@@ -110,7 +110,8 @@ class Graphic : public Component, public ICanvasElement {
   // ---- rebuild requests ----
   // Mark the mesh / the material / the layout as changed and queue the rebuild (canvas.h),
   // when the graphic is enabled on an active object; the vertex request also tells the
-  // dirty-vertices listeners. Graphics that never draw override the first two to do nothing.
+  // dirty-vertices listeners, the layout request the object's layout (layout.h). Graphics
+  // that never draw override the first two to do nothing.
   virtual void SetVerticesDirty();
   virtual void SetMaterialDirty();
   virtual void SetLayoutDirty();
@@ -367,6 +368,7 @@ Component* AddGraphic(GameObject& object, std::unique_ptr<Graphic> graphic);
 //   "SpriteRenderer" color, spriteFile
 //   "ScreenRenderer" clearColor, viewCenter ([x, y]), orthographicSize
 //   "ScrollRect"     horizontal, vertical, content (scroll_rect.h)
+//   and "LayoutElement", "ContentSizeFitter" (layout.h), "InputField" (input_field.h)
 // "spriteFile" names a PNG or JPEG file relative to `picture_folder` (no absolute path, no
 // ".."); the component shows the whole picture as its sprite (pivot at the centre, 100
 // pixels per unit) and keeps it. A file that is missing or does not decode is an error of the
