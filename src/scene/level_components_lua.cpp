@@ -11,6 +11,7 @@
 #include "scene/fish_path.h"
 #include "scene/level_marks.h"
 #include "scene/map_grids.h"
+#include "scene/small_effects.h"
 #include "scene/variants.h"
 
 namespace AppFramework {
@@ -170,6 +171,26 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
       .Field("showGraphs", &MapGrids::showGraphs)
       .Setter("grids", [](MapGrids& g, const nlohmann::json& v, engine::SceneContext&) { g.grids = ReadInts(v); });
   RegisterVariants(registry);
+  // Small effects: their no-argument methods are for the scenes' event bindings.
+  registry.Register<WhiteFlash>("WhiteFlash").Method("DoWhiteFlash", &WhiteFlash::DoWhiteFlash);
+  registry.Register<Leaf>("Leaf")
+      .Field("animator", &Leaf::animator)
+      .Field("dir_x", &Leaf::dir_x)
+      .Field("x_delta_1", &Leaf::x_delta_1)
+      .Field("x_delta_2", &Leaf::x_delta_2)
+      .Field("y_delta_1", &Leaf::y_delta_1)
+      .Field("y_delta_2", &Leaf::y_delta_2)
+      .Field("jump_time", &Leaf::jump_time)
+      .Field("jump_power_1", &Leaf::jump_power_1)
+      .Field("jump_power_2", &Leaf::jump_power_2)
+      .Method("DoFall", &Leaf::DoFall)
+      .Method("DoGrow", &Leaf::DoGrow)
+      .Method("DoEmpty", &Leaf::DoEmpty);
+  registry.Register<Pot>("Pot")
+      .Field("dark", &Pot::dark)
+      .Field("bright", &Pot::bright)
+      .Method("DOBright", &Pot::DOBright)
+      .Method("DODark", &Pot::DODark);
 }
 
 }  // namespace AppFramework

@@ -142,6 +142,7 @@ Variants::VarientItem ReadItem(const nlohmann::json& e, engine::SceneContext& co
 
 void RegisterVariants(engine::ComponentRegistry& registry) {
   registry.Register<Variants>("Variants")
+      .Method("excute", &Variants::excute)
       .Field("name", &Variants::name)
       .Setter("vars", [](Variants& variants, const nlohmann::json& v, engine::SceneContext& context) {
         // Field values are set once every object of the description exists, so references

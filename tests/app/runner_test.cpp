@@ -14,8 +14,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "package_builder/package_builder.h"
+#include "platform/engine/image_codec.h"
 
 namespace {
 
@@ -24,8 +26,9 @@ struct Result {
   std::string output;  // standard output and standard error
 };
 
-Result RunHost(const std::string& args) {
-  std::string command = std::string(GH_GAMEHOST) + " " + args + " 2>&1";
+// Runs a shell command line, its standard error joined to its output.
+Result Shell(const std::string& command_line) {
+  std::string command = command_line + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string output;
@@ -35,6 +38,8 @@ Result RunHost(const std::string& args) {
   int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+
+Result RunHost(const std::string& args) { return Shell(std::string(GH_GAMEHOST) + " " + args); }
 
 std::string Data(const char* name) { return std::string(GH_SOURCE_DIR) + "/tests/app/data/" + name; }
 
@@ -311,6 +316,59 @@ TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
     const std::string path = line.substr(0, line.find('|'));
     EXPECT_EQ(std::filesystem::exists(data / path), left.count(line) == 0) << path;
   }
+}
+
+}  // namespace
+
+// The sample game end to end, as scripts/run-sample.sh runs it: its bundles and package are
+// built, the runner plays it with the taps of its input file, and the log and the screen
+// capture show what the game did: the timers, the badge tap, the collect effect, the level's
+// map grid read and written from Lua, and the pot darkened by its button's event binding.
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SampleGame, PlaysItsLevelWithTheTapsOfItsInputFile) {
+  const fs::path source = fs::path(GH_SOURCE_DIR) / "examples/sample-game";
+  const fs::path work = fs::path(::testing::TempDir()) / "sample-game";
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(source / "game", work / "game", fs::copy_options::recursive);
+  Result bundles = Shell(std::string(GH_BUNDLE_TOOL) + " build --input " + (source / "bundles").string() + " --output " +
+                         (work / "game").string());
+  ASSERT_EQ(bundles.exit_code, 0) << bundles.output;
+  Result package = Shell(std::string(GH_PACKAGE_TOOL) + " build --input " + (work / "game").string() + " --output " +
+                         (work / "game.apk").string() + " --md5-names --xor");
+  ASSERT_EQ(package.exit_code, 0) << package.output;
+
+  Result run = Shell(std::string(GH_GAMEHOST) + " run --scene " + (source / "boot.json").string() + " --install " +
+                     (work / "game.apk").string() + " --device-root " + (work / "phone").string() + " --input " +
+                     (source / "input.json").string() + " --seconds 30");
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  for (const char* line : {"Main: grid cell 5 under (-0.5, 0.2) holds 2",
+                           "Main: painted, it holds 5; off the grid (9, 9) reads -1",
+                           "Main: the badge was tapped at 540, 800", "Main: the timer ticked three times",
+                           "coins landed at", "Main: screen captured to"})
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  EXPECT_EQ(run.output.find("ERROR:"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("EXCEPTION:"), std::string::npos) << run.output;
+
+  // The pot (the level's fish sprite at (-2, -4), 192 screen pixels a unit from the centre of
+  // 1080 x 1920) was darkened to 0.4 of the sprite's (80, 200, 255) by the tap on its button.
+  fs::path capture;
+  for (const auto& entry : fs::recursive_directory_iterator(work / "phone"))
+    if (entry.path().filename() == "capture.png") capture = entry.path();
+  ASSERT_FALSE(capture.empty()) << run.output;
+  std::ifstream in(capture, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto image = engine::DecodePng(bytes);
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->width, 1080);
+  ASSERT_EQ(image->height, 1920);
+  const int x = 540 - 2 * 192, y_from_top = 1920 - 1 - (960 - 4 * 192);
+  const uint8_t* pixel = &image->rgba[(static_cast<size_t>(y_from_top) * 1080 + x) * 4];
+  const int expected[3] = {32, 80, 102};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(pixel[c], expected[c], 2) << "channel " << c;
 }
 
 }  // namespace

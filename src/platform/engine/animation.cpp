@@ -13,9 +13,18 @@ namespace engine {
 bool SendAnimationEvent(GameObject* object, const AnimationEvent& event) {
   if (!object || !object->engine()) return false;
   bool taken = false;
+  const ComponentRegistry& registry = ComponentRegistry::Instance();
   object->engine()->SendToComponents(object, "an animation event", [&](Component& c) {
     if (auto* r = dynamic_cast<AnimationEventReceiver*>(&c))
       if (r->ReceiveAnimationEvent(event)) taken = true;
+    // A public method without arguments registered for scene files (persistent_call.h).
+    if (const ComponentType* type = registry.TypeOf(c)) {
+      auto method = type->methods.find(event.functionName);
+      if (method != type->methods.end()) {
+        taken = true;
+        method->second(c);
+      }
+    }
   });
   if (!taken)
     Log::Warning("AnimationEvent '" + event.functionName + "' on '" + object->name() + "' has no receiver");

@@ -4,7 +4,8 @@
 // Animation events: an animation clip calls a function by name, with a text, an integer and a
 // number, on the components of its object. SendAnimationEvent delivers one: every woken
 // component of the object that implements AnimationEventReceiver is offered it and says
-// whether it has a function of that name; when none has, a warning names the function, as the
+// whether it has a function of that name, and a component whose type registered a method
+// without arguments of that name for scene files (persistent_call.h) has it called; when none has, a warning names the function, as the
 // engine reports an event without receiver. The Animation component plays a clip of timed
 // events on game time: each frame (Update) it sends the events whose time lies in the part of
 // the clip the frame covered (after the previous frame's time, up to and including this one;

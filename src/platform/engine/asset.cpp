@@ -48,6 +48,16 @@ std::vector<Sprite*> SpriteAtlas::GetSprites() const {
 
 // ---- Material
 
+namespace {
+Shader* PresentShader(Shader* shader) {
+  if (!shader) throw std::invalid_argument("Material: the shader is missing");
+  return shader;
+}
+}  // namespace
+
+Material::Material(Shader* shader)
+    : Asset(kKind, PresentShader(shader)->name()), shader_name_(shader->name()), shader_(shader) {}
+
 bool Material::HasProperty(std::string_view property) const {
   return floats_.contains(property) || colors_.contains(property) || textures_.contains(property);
 }

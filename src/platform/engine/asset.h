@@ -28,6 +28,7 @@
 #include "platform/engine/image_codec.h"
 #include "platform/engine/math.h"
 #include "platform/engine/object.h"
+#include "platform/engine/shader.h"
 
 namespace engine {
 
@@ -149,8 +150,9 @@ struct MaterialDescription {
   std::map<std::string, std::string> textures;  // property -> texture asset name (same bundle)
 };
 
-// A shader name with its property values.
-class Material final : public Asset {
+// A shader name with its property values. Not final: the game derives materials of its own
+// (a material built from a shader found at run time).
+class Material : public Asset {
  public:
   static constexpr AssetKind kKind = AssetKind::Material;
   template <class V>
@@ -163,9 +165,15 @@ class Material final : public Asset {
         floats_(std::move(floats)),
         colors_(std::move(colors)),
         textures_(std::move(textures)) {}
+  // A material of a shader, without properties, named after the shader. Throws
+  // std::invalid_argument for a missing shader (none, or destroyed).
+  explicit Material(Shader* shader);
   std::string TypeName() const override { return "Material"; }
 
   const std::string& shaderName() const { return shader_name_; }
+  // The shader it was built from; nullptr for a material of a bundle (known by name only) or
+  // once that shader is destroyed.
+  Shader* shader() const { return shader_.get(); }
   bool HasProperty(std::string_view property) const;
   // 0, clear or null for a property the material does not have.
   float GetFloat(std::string_view property) const;
@@ -180,6 +188,7 @@ class Material final : public Asset {
 
  private:
   std::string shader_name_;
+  Handle<Shader> shader_;
   Properties<float> floats_;
   Properties<Color> colors_;
   Properties<Handle<Texture2D>> textures_;

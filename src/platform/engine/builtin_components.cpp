@@ -1,10 +1,13 @@
 #include "platform/engine/builtin_components.h"
 
 #include "platform/engine/animation.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/persistent_call.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/physics2d.h"
 #include "platform/engine/physics3d.h"
 #include "platform/engine/renderer.h"
+#include "platform/engine/shader.h"
 #include "platform/engine/sorting_group.h"
 
 #include "platform/engine/application.h"
@@ -47,6 +50,9 @@ void RegisterBuiltinComponents(ComponentRegistry& registry) {
   RegisterPhysics3DComponents(registry);
   RegisterCameraComponents(registry);
   RegisterAnimationComponents(registry);
+  RegisterAnimatorComponent(registry);
+  RegisterEventBinding(registry);
+  RegisterShaderComponents(registry);
   RegisterSortingGroup(registry);
   registry.Register<MeshRenderer>("MeshRenderer").Field("size", &MeshRenderer::size);
   RegisterVirtualCameraComponents(registry);

@@ -38,7 +38,8 @@ class QuitAfter : public Component {
 
 // Registers the components above with the registry, and the engine's scene components: 2D
 // and 3D physics (physics2d.h, physics3d.h), "Camera" (camera.h), "Animation" and
-// "ParticleSystem" (animation.h), "MeshRenderer" (size; renderer.h), "SortingGroup" (sorting_group.h).
+// "ParticleSystem" (animation.h), "Animator" (animator.h), "EventBinding"
+// (persistent_call.h), "IncludedShaders" (shader.h), "MeshRenderer" (size; renderer.h), "SortingGroup" (sorting_group.h).
 void RegisterBuiltinComponents(ComponentRegistry& registry);
 
 }  // namespace engine

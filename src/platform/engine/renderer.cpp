@@ -237,7 +237,7 @@ void RenderScene(const Engine& engine, Image& target, const RenderSettings& sett
 // ---- SpriteRenderer ----
 
 SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
-    : Renderer(other), sprite_(other.sprite_), color_(other.color_) {
+    : Renderer(other), sprite_(other.sprite_), material_(other.material_), color_(other.color_) {
   const Sprite* adopted = other.owned_.sprite.get();
   if (adopted && other.owned_.texture && sprite_.get() == adopted) {
     owned_.texture = std::make_unique<Texture2D>(other.owned_.texture->name(), other.owned_.texture->image());

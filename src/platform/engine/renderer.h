@@ -121,9 +121,14 @@ class SpriteRenderer : public Renderer {
   void AdoptSprite(OwnedSprite sprite);
   Color color() const { return color_; }
   void set_color(Color color) { color_ = color; }
+  // The material it draws with, by identity (shared, never copied); nullptr when unset or
+  // destroyed. The software renderer draws every sprite the same way whatever it is.
+  Material* material() const { return material_.get(); }
+  void set_material(Handle<Material> material) { material_ = std::move(material); }
 
  private:
   Handle<Sprite> sprite_;
+  Handle<Material> material_;
   OwnedSprite owned_;
   Color color_ = Color::White();
 };

@@ -40,6 +40,11 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   return it == types_.end() ? nullptr : &it->second;
 }
 
+const ComponentType* ComponentRegistry::TypeOf(const Component& component) const {
+  const ComponentType* type = Find(component.TypeName());
+  return type && type->is && type->is(component) ? type : nullptr;
+}
+
 std::vector<std::string> ComponentRegistry::Names() const {
   std::vector<std::string> names;
   for (const auto& [name, type] : types_) names.push_back(name);
@@ -73,6 +78,7 @@ class Builder final : public SceneContext {
   }
 
   void AfterBuild(std::function<void()> fn) override { after_.push_back(std::move(fn)); }
+  const ComponentRegistry& registry() const override { return registry_; }
 
   std::vector<GameObject*> Build(const nlohmann::json& description, GameObject* parent) {
     if (!description.is_object()) throw PlaceError{"", "the description must be a JSON object"};

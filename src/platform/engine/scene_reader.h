@@ -45,6 +45,8 @@ class SceneError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class ComponentRegistry;
+
 // What a field setter can ask of the reader while a description is built.
 class SceneContext {
  public:
@@ -53,6 +55,8 @@ class SceneContext {
   virtual GameObject* Resolve(std::string_view path) const = 0;
   // Runs `fn` once every object exists (references are resolved that way).
   virtual void AfterBuild(std::function<void()> fn) = 0;
+  // The registry the description is built with (event bindings call its methods).
+  virtual const ComponentRegistry& registry() const = 0;
 
  protected:
   ~SceneContext() = default;
@@ -66,10 +70,17 @@ class FieldError : public std::runtime_error {
 
 using FieldSetter = std::function<void(Component&, const nlohmann::json&, SceneContext&)>;
 
+// A public method without arguments that scene files may bind to events by name
+// (persistent_call.h).
+using ComponentMethod = std::function<void(Component&)>;
+
 struct ComponentType {
   std::string name;
   std::function<Component*(GameObject&)> add;
+  // True for a component of this type (or of a type derived from it).
+  std::function<bool(const Component&)> is;
   std::map<std::string, FieldSetter, std::less<>> fields;
+  std::map<std::string, ComponentMethod, std::less<>> methods;
 };
 
 namespace scene_detail {
@@ -183,6 +194,15 @@ class ComponentTypeBuilder {
     return *this;
   }
 
+  // A public method without arguments, for event bindings of scene files:
+  //   registry.Register<WhiteFlash>("WhiteFlash").Method("DoWhiteFlash", &WhiteFlash::DoWhiteFlash);
+  template <class B>
+  ComponentTypeBuilder& Method(std::string name, void (B::*method)()) {
+    static_assert(std::is_base_of_v<B, T>);
+    type_.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    return *this;
+  }
+
   // A field with its own reader.
   ComponentTypeBuilder& Setter(std::string name,
                                std::function<void(T&, const nlohmann::json&, SceneContext&)> set) {
@@ -207,10 +227,15 @@ class ComponentRegistry {
     ComponentType& type = types_[name];
     type.name = name;
     type.fields.clear();
+    type.methods.clear();
     type.add = [](GameObject& object) -> Component* { return object.AddComponent<T>(); };
+    type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     return ComponentTypeBuilder<T>(type);
   }
   const ComponentType* Find(std::string_view name) const;
+  // The registered type of a component: the one named as the component's TypeName() that
+  // takes it; nullptr when none.
+  const ComponentType* TypeOf(const Component& component) const;
   std::vector<std::string> Names() const;
 
  private:

@@ -139,6 +139,11 @@ Tween& Tween::SetSnapping(bool snapping) {
   return *this;
 }
 
+Tween& Tween::SetRelative(bool relative) {
+  relative_ = relative;
+  return *this;
+}
+
 Tween& Tween::SetEase(Ease ease) {
   ease_ = ease;
   return *this;
@@ -329,6 +334,7 @@ class JumpTween final : public TransformTween {
   bool Startup() override {
     if (!transform_) return false;
     start_ = Read();
+    if (relative()) end_ = start_ + end_;
     return true;
   }
   void Apply(float t) override {

@@ -16,7 +16,8 @@
 //     empty path completes without moving. The path mode only says how a moving object would
 //     be oriented along the path; the stand-in moves positions only and keeps the mode;
 //   - jump tween (DoJump): moves a transform's world position to an end point while it
-//     jumps `jumps` times `power` units up (parabolic arcs along the world y axis).
+//     jumps `jumps` times `power` units up (parabolic arcs along the world y axis); with
+//     SetRelative the end point is an offset from the start.
 // Every tween runs on the engine that was current when it was made.
 //
 // Timing: a tween waits its delay, then runs for its duration; its progress t (0 to 1) is
@@ -105,6 +106,9 @@ class Tween : public std::enable_shared_from_this<Tween> {
   Tween& SetTarget(const Object* target);
   // Float tweens: round the value to whole numbers.
   Tween& SetSnapping(bool snapping);
+  // Jump tweens: the end point is an offset from where the transform is when the tween
+  // starts. Takes effect when set before the tween starts (its first update after the delay).
+  Tween& SetRelative(bool relative = true);
   Tween& SetEase(Ease ease);
   // Seconds of game time before the tween starts; negative or not finite counts as 0.
   Tween& SetDelay(float seconds);
@@ -121,6 +125,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float Delay() const { return delay_; }
   Ease ease() const { return ease_; }
   bool snapping() const { return snapping_; }
+  bool relative() const { return relative_; }
   // The target, or nullptr (never set, or destroyed).
   Object* target() const { return target_.get(); }
 
@@ -149,6 +154,7 @@ class Tween : public std::enable_shared_from_this<Tween> {
   float waited_ = 0;   // seconds of the delay waited
   Ease ease_ = Ease::Unset;
   bool snapping_ = false;
+  bool relative_ = false;
   bool started_ = false;
   bool finished_ = false;
   bool completing_ = false;

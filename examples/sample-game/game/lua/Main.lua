@@ -1,5 +1,7 @@
 -- The sample game: a few steps that show the host at work, a tap on the badge, a follower and a
--- timer owned by an object, a Bezier move and a coin collect effect, then the run ends.
+-- timer owned by an object, a Bezier move and a coin collect effect, then the run ends. The
+-- level (boot.json's "Level") holds a swim path, the map grid read and written below, and a
+-- pot that its button darkens and flashes through the scene's event binding, without script.
 local Util = AppFramework.Util
 local rm = AppFramework.ResourceManager.Instanse
 local timers = AppFramework.TimerManager.Instanse
@@ -7,6 +9,16 @@ local cjson = require("cjson")
 
 Util.Log("Main: the sample game starts; data folder " .. Util.DataPath)
 Util.Log("Main: md5 of 'sample' is " .. Util.md5("sample"))
+
+-- The level's map grid (the scene's "Level/Grid": 4 columns, 3 rows of 1 unit around the
+-- origin): the cell under a point is read, painted with the brush and read again; a point off
+-- the grid names no cell.
+local grid = engine.GameObject.Find("Level/Grid"):GetComponent("MapGrids")
+local cell = grid:WorldPoint2GridIndex(-0.5, 0.2)
+Util.Log(string.format("Main: grid cell %d under (-0.5, 0.2) holds %d", cell, grid:getGridInfoByIndex(cell)))
+grid:setGridInfoByWorldPoint(-0.5, 0.2, grid.brushId + 4)
+Util.Log(string.format("Main: painted, it holds %d; off the grid (9, 9) reads %d", grid:getGridInfoByWorldPoint(-0.5, 0.2),
+  grid:getGridInfoByWorldPoint(9, 9)))
 
 -- The dependency manifest, then a bundle loaded with a callback.
 local manifest = rm:LoadAsset("StreamingAssets.bytes", { "AssetBundleManifest" })
