@@ -1,6 +1,7 @@
 // Small effects: the white flash and its shared material (timing on game time, one instance
 // for every sprite, deactivation mid-flash, missing renderer and shader), the leaf's fall
-// (side, offsets and power, relative jump, animator calls, missing pieces) and the pot's tints.
+// (side, offsets and power, relative jump, animator calls, missing pieces), the pot's tints, and
+// the effects reached from a scene file's event bindings and animation events.
 #include "scene/small_effects.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/animation.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/log.h"
+#include "platform/engine/persistent_call.h"
 #include "platform/engine/random.h"
 #include "platform/engine/time.h"
 #include "platform/engine/tween.h"
+#include "scene/level_components_lua.h"
 
 namespace AppFramework {
 namespace {
@@ -323,6 +327,46 @@ TEST_F(SmallEffects, PotTintsEverySpriteLookedUpAnewEachCall) {
   EXPECT_EQ(own->color(), (engine::Color{1, 1, 1, 1}));
   EXPECT_EQ(added->color(), (engine::Color{1, 1, 1, 1}));
   EXPECT_EQ(hidden_sprite->color(), hidden_color);  // inactive: untouched
+}
+
+}  // namespace
+}  // namespace AppFramework
+
+namespace AppFramework {
+namespace {
+
+// The effects as a level's scene file binds them: a button's click darkens the pot and flashes
+// it; an animation event of the leaf's clip makes it fall.
+TEST(SmallEffectsInScenes, EventBindingsAndAnimationEventsReachTheEffects) {
+  engine::Engine engine;
+  engine::LogCapture log;
+  engine::Shader::Register(StaticColorSpriteMaterial::kShaderName);
+  engine::ComponentRegistry registry;
+  engine::RegisterEventBinding(registry);
+  engine::RegisterAnimatorComponent(registry);
+  registry.Register<engine::SpriteRenderer>("SpriteRenderer");
+  RegisterLevelComponents(registry);
+  auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
+      {"name": "Pot", "components": [{"type": "SpriteRenderer"}, {"type": "Pot"}, {"type": "WhiteFlash"}]},
+      {"name": "Leaf", "components": [{"type": "Animator"},
+                                      {"type": "Leaf", "fields": {"animator": {"ref": "/Leaf"}, "dir_x": {"ref": "/Leaf"}}}]},
+      {"name": "Button", "components": [{"type": "EventBinding", "fields": {"onClick": [
+          {"target": {"ref": "/Pot"}, "component": "Pot", "method": "DODark"},
+          {"target": {"ref": "/Pot"}, "component": "WhiteFlash", "method": "DoWhiteFlash"}]}}]}]})"),
+                                                  "level.json");
+  engine.Step(kFrame);  // start
+  auto* sprite = tops[0]->GetComponent<SpriteRenderer>();
+  tops[2]->GetComponent<engine::EventBinding>()->OnPointerClick(nullptr);
+  EXPECT_EQ(sprite->color(), (engine::Color{0.4f, 0.4f, 0.4f, 1}));
+  EXPECT_EQ(sprite->material(), StaticColorSpriteMaterial::Shared());
+
+  // Animation events go through the process-wide registry, as the engine's clips send them.
+  RegisterLevelComponents(engine::ComponentRegistry::Instance());
+  auto* leaf = tops[1]->GetComponent<Leaf>();
+  EXPECT_TRUE(engine::SendAnimationEvent(tops[1], engine::AnimationEvent{0, "DoFall", "", 0, 0}));
+  EXPECT_TRUE(leaf->animator->IsTriggerSet(leaf->hash_fall));
+  EXPECT_EQ(engine::Tweens::ActiveCount(), 1u);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 }  // namespace
