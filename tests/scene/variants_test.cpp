@@ -1,7 +1,8 @@
 // Variant switching: the value chosen for every kind of property, items that are skipped,
 // setters that throw (what stays written, what is never applied, the error reaching the
 // caller), the query order of SwitchByName with inactive objects and disabled components,
-// setters that change the list or destroy components, and Variants read from a scene file.
+// setters that change the list or destroy components, and Variants read from a scene file
+// with an event binding that runs excute.
 #include "scene/variants.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/persistent_call.h"
 #include "platform/engine/reflection.h"
 #include "platform/engine/scene_reader.h"
 #include "platform/engine/text_generator.h"
@@ -315,6 +317,7 @@ TEST_F(VariantSwitching, ReadFromASceneFile) {
   engine::ComponentRegistry registry;
   RegisterVariants(registry);
   engine::RegisterCameraComponents(registry);
+  engine::RegisterEventBinding(registry);
   auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
     {"name": "Look", "components": [{"type": "Variants", "fields": {"name": "wide", "vars": [
       {"name": "orthographicSize", "target": {"ref": "/Cam", "component": "Camera"}, "value_float": 9.5},
@@ -325,15 +328,18 @@ TEST_F(VariantSwitching, ReadFromASceneFile) {
       {"name": "layer", "target": null, "value_int": 3}
     ]}}]},
     {"name": "Cam", "components": [{"type": "Camera"}]},
-    {"name": "Rig"}
+    {"name": "Rig"},
+    {"name": "Button", "components": [{"type": "EventBinding", "fields": {"onClick": [
+      {"target": {"ref": "/Look"}, "component": "Variants", "method": "excute"}]}}]}
   ]})"),
                                                           "look.json");
-  ASSERT_EQ(tops.size(), 3u);
+  ASSERT_EQ(tops.size(), 4u);
   auto* v = tops[0]->GetComponent<Variants>();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->name, "wide");
   ASSERT_EQ(v->vars.size(), 5u);
-  VariantsUtil::SwitchByName(tops[0], "wide");
+  // The scene's own event binding runs excute.
+  tops[3]->GetComponent<engine::EventBinding>()->onClick.Invoke();
   auto* camera = tops[1]->GetComponent<engine::Camera>();
   EXPECT_EQ(camera->orthographicSize(), 9.5f);
   EXPECT_EQ(camera->rect().width, 0.5f);
