@@ -14,7 +14,10 @@
 //                                 forwarders; per_contact is the step per contact, lua_per_contact
 //                                 the difference per contact (record, userdata and the call)
 // Aim: ratio at most 1.5.
+// The parts are timed in CPU time of the benchmark's thread, so that the time the thread
+// waits for a core on a loaded machine is charged to none of them.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -26,7 +29,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The CPU time of the calling thread, as a std::chrono clock.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+  }
+};
 double Ns(Clock::duration d, double n) { return std::chrono::duration<double, std::nano>(d).count() / n; }
 
 struct Scene {

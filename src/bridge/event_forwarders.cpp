@@ -8,6 +8,7 @@ namespace Extends {
 AccelerationExtBehaviour* AccelerationExtBehaviour::getAccelerationExtBehaviour(engine::GameObject* o) {
   return GetOrAdd<AccelerationExtBehaviour>(o);
 }
+void AccelerationExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void AccelerationExtBehaviour::Update() {
   if (!Onacceleration_Lua.IsAlive()) return;  // no function: the sensor is not read
   CallLua(Onacceleration_Lua, engine::Input::acceleration());
@@ -66,16 +67,19 @@ void TriggerExtBehaviour::OnTriggerStay(engine::Collider* other) { CallLuaIfRefe
 UpdateExtBehaviour* UpdateExtBehaviour::getUpdateExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<UpdateExtBehaviour>(o);
 }
+void UpdateExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void UpdateExtBehaviour::Update() { CallLua(Update_Lua); }
 
 LateUpdateExtBehaviour* LateUpdateExtBehaviour::getLateUpdateExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<LateUpdateExtBehaviour>(o);
 }
+void LateUpdateExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void LateUpdateExtBehaviour::LateUpdate() { CallLua(LateUpdate_Lua); }
 
 FixedUpdateExtBehaviour* FixedUpdateExtBehaviour::getFixedUpdateExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<FixedUpdateExtBehaviour>(o);
 }
+void FixedUpdateExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void FixedUpdateExtBehaviour::FixedUpdate() { CallLua(FixedUpdate_Lua); }
 
 VisibleExtBehaviour* VisibleExtBehaviour::getVisibleExtBehaviour(engine::GameObject* o) {
@@ -118,7 +122,10 @@ LuaTableExtBehaviour* LuaTableExtBehaviour::getLuaTableExtBehaviour(engine::Game
   return GetOrAdd<LuaTableExtBehaviour>(o);
 }
 
-OnDestroyExtBehaviour::OnDestroyExtBehaviour() { mOnDestroyListeners.Add([] {}); }
+OnDestroyExtBehaviour::OnDestroyExtBehaviour() {
+  set_frame_callbacks(0);
+  mOnDestroyListeners.Add([] {});
+}
 OnDestroyExtBehaviour* OnDestroyExtBehaviour::getOnDestroyExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<OnDestroyExtBehaviour>(o);
 }

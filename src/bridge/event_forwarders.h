@@ -61,16 +61,19 @@ namespace Extends {
 
 class AccelerationExtBehaviour : public engine::Component {
  public:
+  AccelerationExtBehaviour() { set_frame_callbacks(kUpdateCallback); }
   std::string TypeName() const override { return "AccelerationExtBehaviour"; }
   static AccelerationExtBehaviour* getAccelerationExtBehaviour(engine::GameObject* object);
   luart::LuaFunction Onacceleration_Lua;
 
  protected:
+  void Awake() override;
   void Update() override;
 };
 
 class AnimationExt : public engine::Component, public engine::AnimationEventReceiver {
  public:
+  AnimationExt() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "AnimationExt"; }
   static AnimationExt* getAnimationExtBehaviour(engine::GameObject* object);
   luart::LuaFunction Event_Lua;
@@ -81,6 +84,7 @@ class AnimationExt : public engine::Component, public engine::AnimationEventRece
 
 class Collision2DExtBehaviour : public engine::Component, public engine::Collision2DHandler {
  public:
+  Collision2DExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "Collision2DExtBehaviour"; }
   static Collision2DExtBehaviour* getCollision2DExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnCollisionEnter2D_Lua, OnCollisionStay2D_Lua, OnCollisionExit2D_Lua;
@@ -91,6 +95,7 @@ class Collision2DExtBehaviour : public engine::Component, public engine::Collisi
 
 class CollisionExtBehaviour : public engine::Component, public engine::CollisionHandler {
  public:
+  CollisionExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "CollisionExtBehaviour"; }
   static CollisionExtBehaviour* getCollisionExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnCollisionEnter_Lua, OnCollisionStay_Lua, OnCollisionExit_Lua;
@@ -101,6 +106,7 @@ class CollisionExtBehaviour : public engine::Component, public engine::Collision
 
 class Trigger2DExtBehaviour : public engine::Component, public engine::Trigger2DHandler {
  public:
+  Trigger2DExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "Trigger2DExtBehaviour"; }
   static Trigger2DExtBehaviour* getTrigger2DExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnTriggerEnter2D_Lua, OnTriggerExit2D_Lua, OnTriggerStay2D_Lua;
@@ -111,6 +117,7 @@ class Trigger2DExtBehaviour : public engine::Component, public engine::Trigger2D
 
 class TriggerExtBehaviour : public engine::Component, public engine::TriggerHandler {
  public:
+  TriggerExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "TriggerExtBehaviour"; }
   static TriggerExtBehaviour* getTriggerExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnTriggerEnter_Lua, OnTriggerExit_Lua, OnTriggerStay_Lua;
@@ -121,36 +128,43 @@ class TriggerExtBehaviour : public engine::Component, public engine::TriggerHand
 
 class UpdateExtBehaviour : public engine::Component {
  public:
+  UpdateExtBehaviour() { set_frame_callbacks(kUpdateCallback); }
   std::string TypeName() const override { return "UpdateExtBehaviour"; }
   static UpdateExtBehaviour* getUpdateExtBehaviour(engine::GameObject* object);
   luart::LuaFunction Update_Lua;
 
  protected:
+  void Awake() override;
   void Update() override;
 };
 
 class LateUpdateExtBehaviour : public engine::Component {
  public:
+  LateUpdateExtBehaviour() { set_frame_callbacks(kLateUpdateCallback); }
   std::string TypeName() const override { return "LateUpdateExtBehaviour"; }
   static LateUpdateExtBehaviour* getLateUpdateExtBehaviour(engine::GameObject* object);
   luart::LuaFunction LateUpdate_Lua;
 
  protected:
+  void Awake() override;
   void LateUpdate() override;
 };
 
 class FixedUpdateExtBehaviour : public engine::Component {
  public:
+  FixedUpdateExtBehaviour() { set_frame_callbacks(kFixedUpdateCallback); }
   std::string TypeName() const override { return "FixedUpdateExtBehaviour"; }
   static FixedUpdateExtBehaviour* getFixedUpdateExtBehaviour(engine::GameObject* object);
   luart::LuaFunction FixedUpdate_Lua;
 
  protected:
+  void Awake() override;
   void FixedUpdate() override;
 };
 
 class VisibleExtBehaviour : public engine::Component, public engine::VisibilityHandler {
  public:
+  VisibleExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "VisibleExtBehaviour"; }
   static VisibleExtBehaviour* getVisibleExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnBecameInvisible_Lua, OnBecameVisible_Lua;
@@ -160,6 +174,7 @@ class VisibleExtBehaviour : public engine::Component, public engine::VisibilityH
 
 class CommonExtBehaviour : public engine::Component {
  public:
+  CommonExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "CommonExtBehaviour"; }
   static CommonExtBehaviour* getCommonExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnApplicationFocus_Lua, OnApplicationPause_Lua;
@@ -174,6 +189,7 @@ class DragExtBehaviour : public engine::Component,
                          public engine::DragHandler,
                          public engine::EndDragHandler {
  public:
+  DragExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "DragExtBehaviour"; }
   static DragExtBehaviour* getDragExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnBeginDrag_Lua, OnDrag_Lua, OnEndDrag_Lua;
@@ -189,6 +205,7 @@ class PointerExtBehaviour : public engine::Component,
                             public engine::PointerUpHandler,
                             public engine::PointerClickHandler {
  public:
+  PointerExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "PointerExtBehaviour"; }
   static PointerExtBehaviour* getPointerExtBehaviour(engine::GameObject* object);
   luart::LuaFunction OnPointerEnter_Lua, OnPointerExit_Lua, OnPointerDown_Lua, OnPointerUp_Lua, OnPointerClick_Lua;
@@ -201,6 +218,7 @@ class PointerExtBehaviour : public engine::Component,
 
 class LuaTableExtBehaviour : public engine::Component {
  public:
+  LuaTableExtBehaviour() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "LuaTableExtBehaviour"; }
   static LuaTableExtBehaviour* getLuaTableExtBehaviour(engine::GameObject* object);
   luart::LuaTable luatable;

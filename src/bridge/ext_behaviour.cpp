@@ -1,5 +1,8 @@
 #include "bridge/ext_behaviour.h"
 
+#include "platform/engine/engine.h"
+#include "platform/lua/frame_call_batch.h"
+
 namespace Extends {
 
 void WakeUp(engine::GameObject* object) {
@@ -9,6 +12,10 @@ void WakeUp(engine::GameObject* object) {
   object->transform()->SetParent(nullptr, false);
   if (was_off) object->SetActive(false);
   object->transform()->SetParent(parent.get(), false);
+}
+
+void ShareFrameCallBatch(const engine::Component* component) {
+  if (engine::Engine* e = component->engine()) e->Service<luart::FrameCallBatch>();
 }
 
 }  // namespace Extends

@@ -31,6 +31,11 @@ namespace Extends {
 
 void WakeUp(engine::GameObject* object);
 
+// Makes the component's engine open one luart::CallBatch around each pass of frame callbacks
+// (luart::FrameCallBatch), for the forwarders that call into Lua on every frame or physics
+// step: they call it when they wake.
+void ShareFrameCallBatch(const engine::Component* component);
+
 template <class T>
 T* GetOrAdd(engine::GameObject* object) {
   if (!object) throw std::invalid_argument("no scene object");
@@ -50,12 +55,14 @@ T* GetOrAddAwake(engine::GameObject* object) {
 }
 
 namespace detail {
+// The call runs on a copy of the handle, which keeps the function's reference for as long as
+// the call lasts, whatever the function does to the property. InvokeHeld is the runtime's
+// cheapest call (no call record, and inside a luart::CallBatch no traceback handler of its
+// own): these calls are made for every object every frame.
 template <class... A>
-void CallWith(luart::LuaFunction fn, const A&... args) {
-  fn.BeginPCall();
-  (fn.Push(args), ...);
-  fn.PCall(0);
-  fn.EndPCall();
+void CallWith(const luart::LuaFunction& property, const A&... args) {
+  luart::LuaFunction fn(property);
+  fn.InvokeHeld(args...);
 }
 }  // namespace detail
 

@@ -279,6 +279,49 @@ TEST_F(ForwarderTest, AFunctionMayClearItsOwnPropertyOrDestroyItsObjectWhileItRu
   EXPECT_TRUE(Lines().empty());
 }
 
+// Runs a host action in its Update, between the forwarders of the same pass.
+class HostStep : public engine::Component {
+ public:
+  std::function<void()> action;
+
+ protected:
+  void Update() override { action(); }
+};
+
+TEST_F(ForwarderTest, TheForwardersOfOnePassGoOnPastErrorsReplacementsAndDestructionAndLeaveTheStackEmpty) {
+  Run(Make("counts"), "counted = 0; obj:Update_Lua(function() counted = counted + 1 end)");
+  Run(Make("fails"), "obj:Update_Lua(function() local t = nil; return t.field end)");
+  GameObject* host = Make("host");
+  Run(Make("replaces"), "replaced = 0; obj:Update_Lua(function() obj:Update_Lua(function() replaced = replaced + 10 end); "
+                        "collectgarbage(); collectgarbage(); replaced = replaced + 1 end)");
+  Run(Make("destroys"), "destroyed = 0; obj:Update_Lua(function() destroyed = destroyed + 1; "
+                        "engine.Object.DestroyImmediate(obj); collectgarbage() end)");
+  Run(Make("after"), "after = 0; obj:Update_Lua(function() after = after + 1 end)");
+  // A host call into the same state in the middle of the pass sees its own values only.
+  std::vector<std::string> host_results;
+  host->AddComponent<HostStep>()->action = [&] {
+    const int top = state_.LuaGetTop();
+    auto r = state_.DoString("return 'host ' .. counted");
+    host_results.push_back(r.size() == 1 && r[0].AsString() ? *r[0].AsString() : "?");
+    if (state_.LuaGetTop() != top) host_results.push_back("stack moved");
+  };
+  Frame();
+  Frame();
+  EXPECT_EQ(Eval("counted"), "2");
+  EXPECT_EQ(Eval("replaced"), "11");
+  EXPECT_EQ(Eval("destroyed"), "1");
+  EXPECT_EQ(Eval("after"), "2");
+  EXPECT_EQ(host_results, (std::vector<std::string>{"host 1", "host 2"}));
+  int failures = 0;
+  for (const auto& l : Lines()) {
+    if (l.find("attempt to index") == std::string::npos) continue;
+    ++failures;
+    EXPECT_NE(l.find("stack traceback"), std::string::npos) << l;
+  }
+  EXPECT_EQ(failures, 2);
+  EXPECT_EQ(state_.LuaGetTop(), 0);
+}
+
 TEST_F(ForwarderTest, AClosedStateIsSkippedSilentlyExceptByTheTriggerStayEvents) {
   GameObject* obj = Make("subject");
   Solid2D(*this, obj, true);

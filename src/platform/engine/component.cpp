@@ -22,7 +22,8 @@ Component::Component() {
   game_object_ = std::exchange(GameObject::t_constructing_owner, nullptr);
 }
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {
+Component::Component(const Component& other)
+    : Object(other), enabled_(other.enabled_), frame_callbacks_(other.frame_callbacks_) {
   game_object_ = std::exchange(GameObject::t_constructing_owner, nullptr);
 }
 

@@ -41,6 +41,7 @@
 //
 // Subclasses override TypeName() when the C++ class name (without namespaces), which is the
 // default, is not the name scripts and logs should see.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,10 +103,25 @@ class Component : public Object {
   // class is not copied (the default; see the header comment).
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
+  // The frame callbacks, as flags (set_frame_callbacks).
+  enum FrameCallback : uint8_t {
+    kFixedUpdateCallback = 1,
+    kUpdateCallback = 2,
+    kLateUpdateCallback = 4,
+    kAllFrameCallbacks = 7,
+  };
+  uint8_t frame_callbacks() const { return frame_callbacks_; }
+
  protected:
   Component();
-  // For Clone overrides: copies the enabled flag only; everything else starts afresh.
+  // For Clone overrides: copies the enabled flag (and the frame callbacks) only; everything
+  // else starts afresh.
   Component(const Component& other);
+  // For a class that overrides only some of FixedUpdate, Update and LateUpdate, set by its
+  // constructor: the passes of the others skip the component without calling it (a pass over
+  // many such components costs less). Classes deriving from it keep to the same set. All
+  // three by default.
+  void set_frame_callbacks(uint8_t callbacks) { frame_callbacks_ = callbacks; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -134,6 +150,7 @@ class Component : public Object {
   bool destroy_delivered_ = false; // OnDestroy delivered
   bool destroy_pending_ = false;   // Destroy() was called; takes effect later
   bool has_enabled_flag_ = true;   // false for the Transform
+  uint8_t frame_callbacks_ = kAllFrameCallbacks;
   size_t behaviour_index_ = 0;     // place in the engine's list of components
   std::vector<std::shared_ptr<detail::TaskState>> tasks_;
   static constexpr size_t kFirstSweep = 16;

@@ -192,7 +192,7 @@ void Engine::Step(float frame_seconds) {
     impl.fixed_accumulator -= time_.fixed_delta_time;
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
-    impl.FramePass("FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    impl.FramePass("FixedUpdate", Component::kFixedUpdateCallback, [](Component* c) { c->FixedUpdate(); });
     impl.ServicePass("PhysicsStep", [this](EngineService& s) { s.PhysicsStep(time_.fixed_delta_time); });
     time_.in_fixed_step = false;
   }
@@ -201,7 +201,7 @@ void Engine::Step(float frame_seconds) {
   // 4. Start again, 5. Update
   impl.StartPass();
   impl.phase = FramePhase::Update;
-  impl.FramePass("Update", [](Component* c) { c->Update(); });
+  impl.FramePass("Update", Component::kUpdateCallback, [](Component* c) { c->Update(); });
   detail::UpdateTweens(*this, time_.delta_time);
 
   // 6. tasks
@@ -209,7 +209,7 @@ void Engine::Step(float frame_seconds) {
 
   // 7. LateUpdate
   impl.phase = FramePhase::Late;
-  impl.FramePass("LateUpdate", [](Component* c) { c->LateUpdate(); });
+  impl.FramePass("LateUpdate", Component::kLateUpdateCallback, [](Component* c) { c->LateUpdate(); });
   // 7b. the UI's rebuild queue: layouts, then meshes (canvas.h)
   ui::CanvasUpdateRegistry::PerformUpdate();
   impl.ServicePass("LateFrame", [](EngineService& s) { s.LateFrame(); });
@@ -373,13 +373,17 @@ void Engine::Impl::Register(Component* c) {
   if (!c->has_enabled_flag_) return;
   c->behaviour_index_ = behaviours.size();
   behaviours.push_back(c);
+  behaviour_callbacks.push_back(c->frame_callbacks_);
+  if (!c->started_) ++unstarted;
 }
 
 void Engine::Impl::Unregister(Component* c) {
   if (!c->has_enabled_flag_) return;
   if (c->behaviour_index_ < behaviours.size() && behaviours[c->behaviour_index_] == c) {
     behaviours[c->behaviour_index_] = nullptr;
+    behaviour_callbacks[c->behaviour_index_] = 0;
     ++dead_behaviours;
+    if (!c->started_) --unstarted;
   }
 }
 
@@ -488,21 +492,58 @@ void Engine::Impl::ReleaseGraveyard() {
 void Engine::Impl::StartPass() {
   phase = FramePhase::Start;
   // Components added by a Start are started in the same pass.
-  for (size_t i = 0; i < behaviours.size(); ++i) {
+  for (size_t i = 0; unstarted > 0 && i < behaviours.size(); ++i) {
     Component* c = behaviours[i];
     if (!c || c->started_ || !c->enable_delivered_) continue;
     c->started_ = true;
+    --unstarted;
     Invoke(c, "Start", [c] { c->Start(); });
   }
 }
 
+namespace {
+// The components of a pass are heap objects of their own, visited in the order they were
+// added: asking for the one a few places ahead (its first lines: the virtual table pointer,
+// the flags and the first fields of the class) hides most of the memory latency of the walk.
+constexpr size_t kPassPrefetchDistance = 8;
+inline void PrefetchComponent(const Component* c) {
+  if (!c) return;
+  const char* p = reinterpret_cast<const char*>(c);
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
+}
+}  // namespace
+
 template <class F>
-void Engine::Impl::FramePass(const char* callback, F&& call) {
+void Engine::Impl::FramePass(const char* callback, uint8_t flag, F&& call) {
+  FramePassScope services_around(*this);
   size_t count = behaviours.size();  // components added during the pass wait for the next
   for (size_t i = 0; i < count && i < behaviours.size(); ++i) {
+    if (!(behaviour_callbacks[i] & flag)) continue;
+    if (i + kPassPrefetchDistance < behaviours.size() && (behaviour_callbacks[i + kPassPrefetchDistance] & flag))
+      PrefetchComponent(behaviours[i + kPassPrefetchDistance]);
     Component* c = behaviours[i];
     if (!c || !c->started_ || !c->enable_delivered_) continue;
     Invoke(c, callback, [&] { call(c); });
+  }
+}
+
+Engine::Impl::FramePassScope::FramePassScope(Impl& i) : impl(i), count(i.services.size()) {
+  for (size_t n = 0; n < count; ++n) impl.CallService(*impl.services[n].second, "BeginFramePass", &EngineService::BeginFramePass);
+}
+
+Engine::Impl::FramePassScope::~FramePassScope() {
+  for (size_t n = count; n-- > 0;) impl.CallService(*impl.services[n].second, "EndFramePass", &EngineService::EndFramePass);
+}
+
+void Engine::Impl::CallService(EngineService& service, const char* hook, void (EngineService::*call)()) {
+  try {
+    (service.*call)();
+  } catch (const std::exception& e) {
+    Log::Exception(std::string("Exception in the engine's ") + hook + ": " + e.what());
+  } catch (...) {
+    Log::Exception(std::string("Exception in the engine's ") + hook + ": unknown exception");
   }
 }
 
@@ -575,8 +616,16 @@ void Engine::Impl::DestroyPass() {
 void Engine::Impl::Housekeeping() {
   std::erase_if(tasks, [](const auto& t) { return t->finished(); });
   if (dead_behaviours > 0 && busy == 0) {
-    std::erase(behaviours, nullptr);
-    for (size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->behaviour_index_ = i;
+    size_t kept = 0;
+    for (size_t i = 0; i < behaviours.size(); ++i) {
+      if (!behaviours[i]) continue;
+      behaviours[kept] = behaviours[i];
+      behaviour_callbacks[kept] = behaviour_callbacks[i];
+      behaviours[kept]->behaviour_index_ = kept;
+      ++kept;
+    }
+    behaviours.resize(kept);
+    behaviour_callbacks.resize(kept);
     dead_behaviours = 0;
   }
   ReleaseIfSafe();

@@ -34,7 +34,10 @@
 // Engine services (EngineService below: the physics worlds, the visibility of renderers, the
 // scene manager) hook in at two points: PhysicsStep right after the FixedUpdate pass of every
 // physics step (simulation and contact events), and LateFrame right after the LateUpdate pass
-// (7), before the end-of-frame waits.
+// (7), before the end-of-frame waits; BeginFramePass and EndFramePass bracket each pass of
+// FixedUpdate, Update and LateUpdate callbacks.
+// The FixedUpdate, Update and LateUpdate passes skip the components whose class does not take
+// that callback (Component::set_frame_callbacks).
 // So a component added during a frame wakes and enables at once, starts at the next Start
 // pass (of this frame when added before step 4, else of the next) and gets frame callbacks
 // from then on. Frame callbacks run in the order the components were added. Components added
@@ -79,6 +82,11 @@ class EngineService {
   virtual void PhysicsStep(float fixed_delta) {}
   // Once a frame, after the LateUpdate pass.
   virtual void LateFrame() {}
+  // Around every pass of frame callbacks (FixedUpdate, Update, LateUpdate): BeginFramePass
+  // right before the pass's first callback, EndFramePass right after its last, the services
+  // that began ending in the reverse order. For work that the callbacks of one pass share.
+  virtual void BeginFramePass() {}
+  virtual void EndFramePass() {}
 };
 
 class Engine {

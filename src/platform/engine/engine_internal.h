@@ -32,7 +32,12 @@ struct Engine::Impl {
   // compacted out between frames, so passes can iterate by index while callbacks add and
   // remove components.
   std::vector<Component*> behaviours;
+  // Beside each entry, the frame callbacks its class takes (0 once destroyed): a pass skips
+  // the components that do not take its callback without touching them.
+  std::vector<uint8_t> behaviour_callbacks;
   size_t dead_behaviours = 0;
+  // Registered components whose Start has not run yet: a Start pass with none walks nothing.
+  size_t unstarted = 0;
 
   std::vector<std::shared_ptr<detail::TaskState>> tasks;
   std::vector<std::shared_ptr<detail::OperationSlot>> operations;
@@ -96,7 +101,7 @@ struct Engine::Impl {
   // ---- passes ----
   void StartPass();
   template <class F>
-  void FramePass(const char* callback, F&& call);
+  void FramePass(const char* callback, uint8_t flag, F&& call);
   void TaskPass();
   void EndOfFramePass();
   void DestroyPass();
@@ -104,6 +109,17 @@ struct Engine::Impl {
   // Runs one hook of every service; an exception is logged and the next service still runs.
   template <class F>
   void ServicePass(const char* hook, F&& call);
+  // Calls one hook of a service; an exception is logged.
+  static void CallService(EngineService& service, const char* hook, void (EngineService::*call)());
+  // The services' BeginFramePass on construction, EndFramePass (reverse order) on destruction.
+  struct FramePassScope {
+    explicit FramePassScope(Impl& i);
+    ~FramePassScope();
+    FramePassScope(const FramePassScope&) = delete;
+    FramePassScope& operator=(const FramePassScope&) = delete;
+    Impl& impl;
+    size_t count;
+  };
 
   // ---- tasks ----
   void ResumeTask(const std::shared_ptr<detail::TaskState>& state);

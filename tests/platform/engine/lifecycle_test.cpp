@@ -9,6 +9,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/object_copy.h"
 
 namespace {
 
@@ -104,6 +105,78 @@ TEST_F(Lifecycle, StartWaitsForEnableAndRunsOnce) {
   engine.Step(0.01f);
   EXPECT_EQ(Take(), (Journal{"a.OnEnable", "a.Start", "a.Update", "a.LateUpdate", "a.OnDisable", "a.OnEnable",
                              "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(Lifecycle, StartStillComesAfterComponentsThatNeverStartedOrAlreadyStartedWereDestroyed) {
+  GameObject* go = engine::CreateGameObject("go");
+  Recorder* started = Add(go, "started");
+  Recorder* never = Add(go, "never");
+  never->set_enabled(false);
+  engine.Step(0.01f);
+  engine::DestroyImmediate(started);
+  engine::DestroyImmediate(never);
+  engine.Step(0.01f);
+  Add(go, "late");
+  Take();
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"late.Start", "late.Update", "late.LateUpdate"}));
+}
+
+// A recorder whose class declares that it takes the Update callback only.
+class UpdateOnlyRecorder : public Recorder {
+ public:
+  UpdateOnlyRecorder(Journal* journal, std::string label) : Recorder(journal, std::move(label)) {
+    set_frame_callbacks(kUpdateCallback);
+  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<UpdateOnlyRecorder>(*this); }
+};
+
+TEST_F(Lifecycle, PassesSkipComponentsWhoseClassDoesNotTakeTheirCallbackAlsoInCopies) {
+  engine.set_fixedDeltaTime(0.02f);
+  GameObject* go = engine::CreateGameObject("go");
+  go->AddComponent<UpdateOnlyRecorder>(&journal, "u");
+  GameObject* copy = engine::Instantiate(go);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->GetComponent<UpdateOnlyRecorder>(), nullptr);
+  EXPECT_EQ(copy->GetComponent<UpdateOnlyRecorder>()->frame_callbacks(), Component::kUpdateCallback);
+  Take();
+  engine.Step(0.02f);  // one physics step
+  EXPECT_EQ(Take(), (Journal{"u.Start", "u.Start", "u.Update", "u.Update"}));
+}
+
+// Writes "<label>.Begin" / "<label>.End" for the pass hooks of engine services.
+template <int N>
+class PassWatcher : public engine::EngineService {
+ public:
+  explicit PassWatcher(engine::Engine&) {}
+  Journal* journal = nullptr;
+  bool throw_on_begin = false;
+  void BeginFramePass() override {
+    journal->push_back(std::to_string(N) + ".Begin");
+    if (throw_on_begin) throw std::runtime_error("begin failed");
+  }
+  void EndFramePass() override { journal->push_back(std::to_string(N) + ".End"); }
+};
+
+TEST_F(Lifecycle, ServicesBracketEachPassOfFrameCallbacksAndEndInReverseOrder) {
+  engine::LogCapture log;
+  engine.set_fixedDeltaTime(0.02f);
+  auto& first = engine.Service<PassWatcher<1>>();
+  auto& second = engine.Service<PassWatcher<2>>();
+  first.journal = second.journal = &journal;
+  first.throw_on_begin = true;  // logged; the pass and the other hooks still run
+  Add(engine::CreateGameObject("go"), "a");
+  Take();
+  engine.Step(0.02f);
+  const Journal around = {"1.Begin", "2.Begin", "", "2.End", "1.End"};
+  Journal expected;
+  for (const char* cb : {"a.FixedUpdate", "a.Update", "a.LateUpdate"}) {
+    if (std::string(cb) == "a.FixedUpdate") expected.push_back("a.Start");
+    for (const std::string& e : around) expected.push_back(e.empty() ? cb : e);
+  }
+  EXPECT_EQ(Take(), expected);
+  EXPECT_EQ(log.Texts(engine::LogLevel::Exception),
+            std::vector<std::string>(3, "Exception in the engine's BeginFramePass: begin failed"));
 }
 
 TEST_F(Lifecycle, ComponentAddedDuringUpdateStartsNextFrame) {
