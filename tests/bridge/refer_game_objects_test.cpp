@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/lua_binder.h"
 #include "platform/engine/engine.h"
@@ -54,7 +55,7 @@ TEST_F(ReferGameObjectsTest, NamesResolveLazilyAndTheLaterDuplicateWins) {
 
 TEST_F(ReferGameObjectsTest, IndicesAndSet) {
   EXPECT_EQ(refer->Length(), 3);
-  EXPECT_EQ(refer->Get(0), x);
+  EXPECT_EQ(std::as_const(*refer).Get(0), x);
   EXPECT_EQ(refer->Get(2), z);
   EXPECT_EQ(refer->Get(3), nullptr);
   EXPECT_EQ(refer->Get(-1), nullptr);
@@ -68,7 +69,7 @@ TEST_F(ReferGameObjectsTest, IndicesAndSet) {
 
   EXPECT_EQ(refer->Get("a"), x);
   refer->Set(0, "q", w);  // entry 0 was scanned already: the map keeps a -> X
-  EXPECT_EQ(refer->Get(0), w);
+  EXPECT_EQ(std::as_const(*refer).Get(0), w);
   EXPECT_EQ(refer->Get("a"), x);
   EXPECT_EQ(refer->Get("q"), nullptr);
   refer->Set(3, "d", w);  // beyond monos: nothing
