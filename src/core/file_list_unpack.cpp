@@ -26,6 +26,35 @@ std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std:
 
 }  // namespace
 
+void CheckNameMap(const AppConst::NameMap& map, const std::string& source) {
+  for (const char* key : {"usexor", unpack_names::kPackedList}) {
+    if (!map.count(key)) throw FileListError(source + ": the name map has no entry \"" + key + "\"");
+  }
+  for (const auto& [path, stored] : map) {
+    if (path == "usexor") continue;
+    std::string reason;
+    if (!IsSafeRelativePath(stored, &reason))
+      throw FileListError(source + ": the stored name of '" + path + "' is refused: " +
+                          UnsafePathError(stored, reason).what());
+  }
+}
+
+std::string UnpackTarget(const std::string& path, const AppConst::NameMap* map, bool origin_unzip,
+                         const std::string& name_map_file, const std::string& map_source) {
+  std::string reason;
+  if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
+  if (map && !map->count(path)) throw FileListError(map_source + ": the name map has no entry for '" + path + "'");
+  std::string target = Trimmed((origin_unzip && map) ? map->at(path) : path);
+  const bool top_level = target.find('/') == std::string::npos;
+  if ((top_level && (target == unpack_names::kPendingList || target == unpack_names::kList ||
+                     target == unpack_names::kPackedList || target == name_map_file)) ||
+      IsAtomicWriteTempName(fs::path(target).filename().string())) {
+    throw FileListError("the listed file '" + path + "' would be written as '" + target +
+                        "', a name the unpack keeps for itself in the data folder");
+  }
+  return target;
+}
+
 void FileListUnpack::Stop(std::string message) {
   failure_ = std::move(message);
   if (copies_started_ || data_path_.empty()) return;
@@ -78,22 +107,14 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
       Stop(e.what());
       co_return;
     }
+    try {
+      CheckNameMap(*map, map_copy);
+    } catch (const std::exception& e) {
+      Stop(e.what());
+      co_return;
+    }
     auto it = map->find("usexor");
     use_xor_ = it != map->end() && it->second == "True";
-    for (const char* key : {"usexor", unpack_names::kPackedList}) {
-      if (!map->count(key)) {
-        Stop(map_copy + ": the name map has no entry \"" + key + "\"");
-        co_return;
-      }
-    }
-    for (const auto& [path, stored] : *map) {
-      if (path == "usexor") continue;
-      std::string reason;
-      if (!IsSafeRelativePath(stored, &reason)) {
-        Stop(map_copy + ": the stored name of '" + path + "' is refused: " + UnsafePathError(stored, reason).what());
-        co_return;
-      }
-    }
   }
 
   // 2. The file list, unpacked from the packed list unless a list is already there.
@@ -141,19 +162,8 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   // 3. The files still to copy; every path is checked before anything is copied.
   try {
     pending_files_ = PendingFiles::Parse(AsText(ReadFileBytes(pending_path)), pending_path);
-    for (const std::string& path : pending_files_.Paths()) {
-      std::string reason;
-      if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
-      if (map && !map->count(path)) throw FileListError(map_copy + ": the name map has no entry for '" + path + "'");
-      const std::string target = Trimmed((settings_.origin_unzip && map) ? map->at(path) : path);
-      const bool top_level = target.find('/') == std::string::npos;
-      if ((top_level && (target == unpack_names::kPendingList || target == unpack_names::kList ||
-                         target == unpack_names::kPackedList || target == settings_.name_map_file)) ||
-          IsAtomicWriteTempName(fs::path(target).filename().string())) {
-        throw FileListError("the listed file '" + path + "' would be written as '" + target +
-                            "', a name the unpack keeps for itself in the data folder");
-      }
-    }
+    for (const std::string& path : pending_files_.Paths())
+      UnpackTarget(path, map.get(), settings_.origin_unzip, settings_.name_map_file, map_copy);
   } catch (const std::exception& e) {
     pending_files_.Clear();
     Stop(pending_path + ": " + e.what());

@@ -38,6 +38,18 @@
 
 namespace AppFramework {
 
+// The checks of a name map read from the package: it has the entries "usexor" and the packed
+// list, and every stored name is a safe relative path. Throws FileListError naming `source`.
+void CheckNameMap(const AppConst::NameMap& map, const std::string& source);
+
+// The name in the data folder that the listed file `path` is copied to (its stored name when
+// `origin_unzip` and there is a map, else the path), after the checks every listed file
+// passes before anything is copied: a safe path, an entry of the name map when there is one,
+// and a name that is not one the unpack keeps for itself. Throws UnsafePathError or
+// FileListError (naming `map_source` for a path the map lacks).
+std::string UnpackTarget(const std::string& path, const AppConst::NameMap* map, bool origin_unzip,
+                         const std::string& name_map_file, const std::string& map_source);
+
 class FileListUnpack {
  public:
   static constexpr int kCopySlots = 50;

@@ -1,5 +1,6 @@
 #include "platform/engine/asset.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -118,7 +119,10 @@ std::vector<std::string> AssetBundleManifest::GetDirectDependencies(std::string_
 }
 
 std::vector<AssetBundleManifest::Entry> AssetBundleManifest::Resolve(
-    const std::vector<std::pair<std::string, std::vector<std::string>>>& declared) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& declared,
+    const std::vector<std::vector<std::string>>* stored) {
+  if (stored && stored->size() != declared.size())
+    throw std::invalid_argument("manifest: the stored dependency lists do not match the bundles");
   std::map<std::string, size_t, std::less<>> index;
   std::vector<Entry> entries;
   entries.reserve(declared.size());
@@ -146,20 +150,48 @@ std::vector<AssetBundleManifest::Entry> AssetBundleManifest::Resolve(
   }
   // Post-order depth-first walk per bundle: a dependency is emitted after its own
   // dependencies. A bundle met again while it is still being walked (a cycle) is skipped
-  // there; it is emitted once its own walk ends.
+  // there; it is emitted once its own walk ends. The walk keeps its own stack, so a long
+  // chain of dependencies read from a file cannot exhaust the thread's stack.
+  std::vector<std::vector<size_t>> direct(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    for (const auto& d : entries[i].direct) direct[i].push_back(index.find(d)->second);
+  std::vector<char> state(entries.size());  // 0 unseen, 1 in progress, 2 emitted
+  std::vector<std::pair<size_t, size_t>> stack;  // bundle, next dependency to look at
   for (size_t root = 0; root < entries.size(); ++root) {
-    std::vector<char> state(entries.size(), 0);  // 0 unseen, 1 in progress, 2 emitted
+    std::fill(state.begin(), state.end(), 0);
     std::vector<std::string> all;
-    std::function<void(size_t)> walk = [&](size_t i) {
-      state[i] = 1;
-      for (const auto& d : entries[i].direct) {
-        size_t j = index.find(d)->second;
-        if (state[j] == 0) walk(j);
+    // Checking stored closures: a walk that finds more bundles than the stored list holds
+    // stops there, so a damaged list costs no more than its own size to refuse.
+    const size_t limit = stored ? (*stored)[root].size() : entries.size();
+    auto mismatch = [&] {
+      return std::invalid_argument("manifest: the allDependencies of bundle '" + entries[root].bundle +
+                                   "' do not follow from the declared dependencies");
+    };
+    stack.assign(1, {root, 0});
+    state[root] = 1;
+    while (!stack.empty()) {
+      auto& [i, next] = stack.back();
+      if (next < direct[i].size()) {
+        const size_t j = direct[i][next++];
+        if (state[j] == 0) {
+          state[j] = 1;
+          stack.emplace_back(j, 0);
+        }
+        continue;
       }
       state[i] = 2;
-      if (i != root) all.push_back(entries[i].bundle);
-    };
-    walk(root);
+      if (i != root) {
+        if (all.size() == limit) throw mismatch();
+        all.push_back(entries[i].bundle);
+      }
+      stack.pop_back();
+    }
+    if (stored) {
+      std::vector<std::string> want = all, have = (*stored)[root];
+      std::sort(want.begin(), want.end());
+      std::sort(have.begin(), have.end());
+      if (want != have) throw mismatch();
+    }
     entries[root].all = std::move(all);
   }
   return entries;

@@ -225,9 +225,12 @@ class AssetBundleManifest final : public Asset {
   // Entries from each bundle's declared dependencies, in the given bundle order, with the
   // whole closures filled in. Throws std::invalid_argument for an empty or repeated bundle
   // name, a bundle that depends on itself, or a dependency that is not one of the bundles. Cycles are allowed (each bundle of
-  // a cycle lists the others, never itself).
+  // a cycle lists the others, never itself). With `stored` (a manifest read from a file: each
+  // bundle's "allDependencies", in bundle order) every closure must hold the same names as
+  // the stored one, or it throws too; the closures returned keep the computed load order.
   static std::vector<Entry> Resolve(
-      const std::vector<std::pair<std::string, std::vector<std::string>>>& declared);
+      const std::vector<std::pair<std::string, std::vector<std::string>>>& declared,
+      const std::vector<std::vector<std::string>>* stored = nullptr);
   std::string TypeName() const override { return "AssetBundleManifest"; }
 
   // Every bundle name, in build order.

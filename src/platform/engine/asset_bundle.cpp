@@ -577,7 +577,12 @@ Asset* AssetBundle::Make(size_t index) {
       json j = ParseObject(e.payload);
       auto bundles = j.is_discarded() ? j.end() : j.find("bundles");
       if (j.is_discarded() || bundles == j.end() || !bundles->is_array()) return fail("it lists no bundles");
-      std::vector<AssetBundleManifest::Entry> entries;
+      // The closures are computed again from the declared dependencies and must match the
+      // stored ones: a damaged list (a bundle depending on itself, an unknown or repeated
+      // bundle, a closure that does not follow from the declarations) refuses the manifest,
+      // so no loader ever walks a dependency list that could lead it round in circles.
+      std::vector<std::pair<std::string, std::vector<std::string>>> declared;
+      std::vector<std::vector<std::string>> stored;
       auto names = [](const json& list, std::vector<std::string>* out) {
         if (!list.is_array()) return false;
         for (const auto& n : list) {
@@ -587,14 +592,20 @@ Asset* AssetBundle::Make(size_t index) {
         return true;
       };
       for (const auto& b : *bundles) {
-        AssetBundleManifest::Entry entry;
+        std::vector<std::string> direct, all;
         if (!b.is_object() || !b.contains("name") || !b["name"].is_string() || !b.contains("dependencies") ||
-            !b.contains("allDependencies") || !names(b["dependencies"], &entry.direct) ||
-            !names(b["allDependencies"], &entry.all)) {
-          return fail("bundle " + std::to_string(entries.size()) + " of its list is malformed");
+            !b.contains("allDependencies") || !names(b["dependencies"], &direct) ||
+            !names(b["allDependencies"], &all)) {
+          return fail("bundle " + std::to_string(declared.size()) + " of its list is malformed");
         }
-        entry.bundle = b["name"].get<std::string>();
-        entries.push_back(std::move(entry));
+        declared.emplace_back(b["name"].get<std::string>(), std::move(direct));
+        stored.push_back(std::move(all));
+      }
+      std::vector<AssetBundleManifest::Entry> entries;
+      try {
+        entries = AssetBundleManifest::Resolve(declared, &stored);
+      } catch (const std::invalid_argument& error) {
+        return fail(error.what());
       }
       made = std::make_unique<AssetBundleManifest>(e.name, std::move(entries));
       break;

@@ -135,8 +135,12 @@ class Builder final : public SceneContext {
   }
 
   GameObject* MakeObject(const nlohmann::json& desc, const std::string& place, GameObject* parent,
-                         bool* top_active) {
+                         bool* top_active, size_t depth = 1) {
     if (!desc.is_object()) throw PlaceError{place, "expected an object"};
+    // Each level is a call and a longer place text: a hostile file nested without end must
+    // not exhaust the stack or the memory.
+    if (depth > SceneReader::kMaxDepth)
+      throw PlaceError{place, "objects nested deeper than " + std::to_string(SceneReader::kMaxDepth) + " levels"};
     if (!desc.contains("name") || !desc["name"].is_string())
       throw PlaceError{place + ".name", "missing or not a text"};
     bool active = true;
@@ -171,7 +175,7 @@ class Builder final : public SceneContext {
         const auto& children = desc["children"];
         if (!children.is_array()) throw PlaceError{place + ".children", "expected an array of objects"};
         for (size_t i = 0; i < children.size(); ++i)
-          MakeObject(children[i], place + ".children[" + std::to_string(i) + "]", object, nullptr);
+          MakeObject(children[i], place + ".children[" + std::to_string(i) + "]", object, nullptr, depth + 1);
       }
     } catch (...) {
       if (top_active) DestroyImmediate(object);

@@ -244,6 +244,10 @@ class ComponentRegistry {
 
 class SceneReader {
  public:
+  // Deepest nesting of objects a description may have (top-level objects are level 1);
+  // a deeper one is a SceneError.
+  static constexpr size_t kMaxDepth = 256;
+
   explicit SceneReader(const ComponentRegistry& registry = ComponentRegistry::Instance())
       : registry_(registry) {}
 

@@ -450,6 +450,71 @@ TEST_F(AssetBundleTest, ManifestListsBundlesAndDependenciesInLoadOrder) {
   EXPECT_THROW(bad.AddManifest({{"a", {"a"}}}), std::invalid_argument);
 }
 
+TEST_F(AssetBundleTest, ManifestWhoseListsDisagreeIsRefused) {
+  // A manifest read from a file is checked like one being written: its closures must follow
+  // from its declarations, or a loader could be sent round in circles.
+  struct Case {
+    const char* what;
+    const char* bundles;
+    const char* reason;
+  } cases[] = {
+      {"self", R"([{"name": "a", "dependencies": ["a"], "allDependencies": ["a", "a"]}])", "depends on itself"},
+      {"unknown", R"([{"name": "a", "dependencies": ["z"], "allDependencies": ["z"]}])", "not one of the bundles"},
+      {"twice", R"([{"name": "a", "dependencies": [], "allDependencies": []},
+                    {"name": "a", "dependencies": [], "allDependencies": []}])", "listed twice"},
+      {"closure", R"([{"name": "a", "dependencies": ["b"], "allDependencies": ["b", "c"]},
+                      {"name": "b", "dependencies": [], "allDependencies": []},
+                      {"name": "c", "dependencies": [], "allDependencies": []}])", "do not follow"},
+      {"repeat", R"([{"name": "a", "dependencies": ["b"], "allDependencies": ["b", "b"]},
+                     {"name": "b", "dependencies": [], "allDependencies": []}])", "do not follow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AssetBundleWriter w(std::string("m-") + c.what);
+    w.AddUnchecked("AssetBundleManifest", "manifest", std::string(R"({"bundles": )") + c.bundles + "}");
+    AssetBundle* bundle = AssetBundle::LoadFromMemory(w.Build());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest"), nullptr);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, c.reason));
+    bundle->Unload(true);
+  }
+  // Stored closures in another order are accepted; the computed load order is kept.
+  AssetBundleWriter w("m-order");
+  w.AddUnchecked("AssetBundleManifest", "manifest", R"({"bundles": [
+      {"name": "a", "dependencies": ["b"], "allDependencies": ["b", "c"]},
+      {"name": "b", "dependencies": ["c"], "allDependencies": ["c"]},
+      {"name": "c", "dependencies": [], "allDependencies": []}]})");
+  AssetBundle* bundle = AssetBundle::LoadFromMemory(w.Build());
+  ASSERT_NE(bundle, nullptr);
+  auto* manifest = bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest");
+  ASSERT_NE(manifest, nullptr);
+  EXPECT_EQ(manifest->GetAllDependencies("a"), (std::vector<std::string>{"c", "b"}));
+}
+
+TEST_F(AssetBundleTest, LongDependencyChainIsWalkedWithoutDeepRecursion) {
+  // 200000 bundles, each depending on the next; the first lists its whole closure, the second
+  // none. The walk of the first goes 200000 links deep (no recursion per link); the second
+  // is refused as soon as its walk outgrows its empty list.
+  const size_t n = 200000;
+  std::string bundles = "[";
+  std::string closure;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string name = "\"b" + std::to_string(i) + "\"";
+    const std::string next = i + 1 < n ? "\"b" + std::to_string(i + 1) + "\"" : "";
+    if (i > 0) closure += (i > 1 ? "," : "") + name;
+    bundles += (i ? ",{\"name\": " : "{\"name\": ") + name + ", \"dependencies\": [" + next +
+               "], \"allDependencies\": [" + (i == 0 ? std::string("@") : std::string()) + "]}";
+  }
+  bundles += "]";
+  bundles.replace(bundles.find('@'), 1, closure);
+  AssetBundleWriter w("chain");
+  w.AddUnchecked("AssetBundleManifest", "manifest", R"({"bundles": )" + bundles + "}");
+  AssetBundle* bundle = AssetBundle::LoadFromMemory(w.Build());
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_EQ(bundle->LoadAsset<AssetBundleManifest>("AssetBundleManifest"), nullptr);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "the allDependencies of bundle 'b1' do not follow"));
+}
+
 // ---- sprite-atlas request event
 
 TEST(SpriteAtlasManager, RaiseCallsEachHandlerAndSurvivesFailures) {

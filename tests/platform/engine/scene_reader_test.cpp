@@ -108,6 +108,26 @@ TEST_F(SceneReaderTest, ErrorsNameTheSourceAndThePlaceAndLeaveNothingBehind) {
   }
 }
 
+TEST_F(SceneReaderTest, NestingIsBoundedWithoutExhaustingTheStack) {
+  // Objects nested a hundred thousand levels deep: refused with an error, nothing left.
+  auto nested = [](size_t depth) {
+    std::string text = R"({"objects": [)";
+    for (size_t i = 0; i < depth; ++i) text += R"({"name": "n", "children": [)";
+    for (size_t i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+  };
+  std::string error = BuildError(nested(100000).c_str());
+  EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error.substr(0, 200);
+  engine.Step(0.01f);
+  EXPECT_TRUE(engine.RootObjects().empty());
+  // The deepest nesting allowed builds.
+  auto tops = SceneReader(registry).Build(nlohmann::json::parse(nested(SceneReader::kMaxDepth)), "deep.json");
+  ASSERT_EQ(tops.size(), 1u);
+  size_t depth = 1;
+  for (Transform* t = tops[0]->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+  EXPECT_EQ(depth, SceneReader::kMaxDepth);
+}
+
 TEST_F(SceneReaderTest, FileErrorsNameTheFile) {
   SceneReader reader(registry);
   EXPECT_THROW(
