@@ -96,7 +96,8 @@ class Builder final : public SceneContext {
     for (auto& pending : fields_) {
       try {
         (*pending.setter)(*pending.component, *pending.value, *this);
-      } catch (const FieldError& e) {
+      } catch (const std::exception& e) {
+        // A FieldError, or whatever else a setter's own reading threw: the field is named.
         throw PlaceError{pending.place, e.what()};
       }
     }
@@ -231,6 +232,11 @@ std::vector<GameObject*> SceneReader::Build(const nlohmann::json& description,
     std::string where(source);
     if (!e.place.empty()) where += ": " + e.place;
     throw SceneError(where + ": " + e.message);
+  } catch (const std::exception& e) {
+    // Anything else a component threw while the description was built (adding it, resolving
+    // references): the same error, and nothing of the description stays either.
+    builder.Discard();
+    throw SceneError(std::string(source) + ": " + e.what());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -42,7 +43,12 @@ class SceneReaderTest : public ::testing::Test {
         .Field("tint", &Probe::tint)
         .Field("names", &Probe::names)
         .Field("target", &Probe::target)
-        .Field("peer", &Probe::peer);
+        .Field("peer", &Probe::peer)
+        .Setter("fails", [](Probe&, const nlohmann::json& v, SceneContext& context) {
+          // A setter whose own reading throws something other than a FieldError.
+          if (v.is_string()) context.AfterBuild([] { throw std::out_of_range("late failure"); });
+          else throw std::invalid_argument("not this one");
+        });
   }
   std::string BuildError(const char* json) {
     try {
@@ -99,6 +105,10 @@ TEST_F(SceneReaderTest, ErrorsNameTheSourceAndThePlaceAndLeaveNothingBehind) {
           "fields": {"target": {"ref": "/Missing"}}}]}]})",
        "fields.target: no object at '/Missing'"},
       {R"({"objects": [{"components": []}]})", "objects[0].name: missing or not a text"},
+      {R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Probe", "fields": {"fails": 1}}]}]})",
+       "boot.json: objects[1].components[0].fields.fails: not this one"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"fails": "x"}}]}]})",
+       "boot.json: late failure"},
   };
   for (const Case& c : cases) {
     std::string error = BuildError(c.json);
