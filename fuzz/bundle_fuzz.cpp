@@ -23,6 +23,8 @@
 #include "platform/engine/asset_bundle_writer.h"
 #include "platform/engine/engine.h"
 
+#include "fuzz_input.h"
+
 namespace {
 
 void Check(bool ok, const char* what) {
@@ -54,13 +56,7 @@ void CheckManifest(const engine::AssetBundleManifest& manifest) {
 
 // The archive built from NUL-separated fields (see above).
 std::vector<uint8_t> Archive(std::string_view rest) {
-  std::vector<std::string> fields;
-  for (size_t at = 0;;) {
-    size_t nul = rest.find('\0', at);
-    fields.emplace_back(rest.substr(at, nul == std::string_view::npos ? std::string_view::npos : nul - at));
-    if (nul == std::string_view::npos) break;
-    at = nul + 1;
-  }
+  std::vector<std::string> fields = fuzz_input::SplitAtNul(rest);
   engine::AssetBundleWriter writer(fields[0]);
   for (size_t i = 1; i + 1 < fields.size(); i += 3)
     writer.AddUnchecked(fields[i], fields[i + 1], i + 2 < fields.size() ? fields[i + 2] : std::string());
