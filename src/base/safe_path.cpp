@@ -82,7 +82,8 @@ bool IsSafeRelativePath(std::string_view relative, std::string* reason) {
   return true;
 }
 
-fs::path ConfinedPath(const fs::path& folder, std::string_view relative) {
+fs::path ConfinedPath(const fs::path& folder, std::string_view relative, bool* regular_file) {
+  if (regular_file) *regular_file = false;
   std::string reason;
   if (!IsSafeRelativePath(relative, &reason)) throw UnsafePathError(relative, reason);
 
@@ -105,6 +106,8 @@ fs::path ConfinedPath(const fs::path& folder, std::string_view relative) {
         exists = false;
       } else if (S_ISLNK(st.st_mode)) {
         throw UnsafePathError(relative, "it passes through the symbolic link " + result.string());
+      } else if (end == std::string_view::npos && regular_file) {
+        *regular_file = S_ISREG(st.st_mode);
       }
     }
     if (end == std::string_view::npos) break;

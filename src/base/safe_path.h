@@ -53,8 +53,11 @@ class UnsafePathError : public std::runtime_error {
 bool IsSafeRelativePath(std::string_view relative, std::string* reason = nullptr);
 
 // `folder` / `relative`, after checking the text rules and the links below `folder`.
-// Throws UnsafePathError naming `relative` when refused.
-std::filesystem::path ConfinedPath(const std::filesystem::path& folder, std::string_view relative);
+// Throws UnsafePathError naming `relative` when refused. When `regular_file` is given it says
+// whether the result names a regular file, from the same look at the final component (so a
+// caller that only needs to know that spares itself another stat).
+std::filesystem::path ConfinedPath(const std::filesystem::path& folder, std::string_view relative,
+                                   bool* regular_file = nullptr);
 
 // Recursive delete that stays inside `root` (the device root): removes `target` with all its
 // contents, and returns the number of files and folders removed (0 when `target` does not

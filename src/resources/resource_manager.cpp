@@ -36,11 +36,6 @@ void AddUnique(std::vector<T>& list, const T& value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
 // The built-in text resource that stands for a bundle: its stored name without the ".bytes"
 // suffix (a name shorter than the suffix is taken whole).
 std::string BuiltinName(const std::string& stored_name) {
@@ -48,19 +43,21 @@ std::string BuiltinName(const std::string& stored_name) {
   return stored_name.size() < kSuffix ? stored_name : stored_name.substr(0, stored_name.size() - kSuffix);
 }
 
-// The whole file when `path` names a regular file (`*exists` says whether it does); nothing
-// when there is none or it cannot be read.
 // The file of a stored name inside `folder`; nothing when the name (from the name map or the
-// manifest) would leave it, which is logged.
-std::optional<std::string> FileWithin(const std::string& folder, const std::string& stored) {
+// manifest) would leave it, which is logged. `regular_file`, when given, tells whether the
+// file is there (from the confinement's own look at it).
+std::optional<std::string> FileWithin(const std::string& folder, const std::string& stored,
+                                      bool* regular_file = nullptr) {
   try {
-    return ConfinedPath(folder, stored).string();
+    return ConfinedPath(folder, stored, regular_file).string();
   } catch (const UnsafePathError& e) {
     Log::Error(std::string("the bundle name is refused: ") + e.what());
     return std::nullopt;
   }
 }
 
+// The whole file when `path` names a regular file (`*exists` says whether it does); nothing
+// when there is none or it cannot be read.
 std::optional<std::vector<uint8_t>> ReadRegularFile(const std::string& path, bool* exists) {
   *exists = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -154,7 +151,7 @@ std::optional<std::string> ResourceManager::GetRealAssetPath(std::string_view pa
 void ResourceManager::AddWaitedBy(uint32_t d, uint32_t s) {
   BundleState& info = State(d);
   info.hasWaitedBy = true;
-  if (waited_by_index_.insert((uint64_t{d} << 32) | s).second) info.waitedBy.push_back(s);
+  if (waited_by_index_.Insert(d, s)) info.waitedBy.push_back(s);
 }
 
 void ResourceManager::RemoveRecord(uint32_t id) {
@@ -468,13 +465,14 @@ engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
   AssetBundle* taken = nullptr;
   bool found = true;
   std::string file;
-  const std::optional<std::string> data_file = FileWithin(Util::DataPath(), s);
-  if (data_file && IsFile(*data_file)) {
+  bool is_file = false;
+  const std::optional<std::string> data_file = FileWithin(Util::DataPath(), s, &is_file);
+  if (data_file && is_file) {
     file = *data_file;
   } else if (data_file && engine::Device::Current().platform() != engine::RuntimePlatform::AndroidPlayer) {
     // Inside the package on Android; a folder of the installation elsewhere.
-    const std::optional<std::string> content = FileWithin(Util::AppContentPath(), s);
-    if (content && IsFile(*content)) file = *content;
+    const std::optional<std::string> content = FileWithin(Util::AppContentPath(), s, &is_file);
+    if (content && is_file) file = *content;
   }
   if (!file.empty()) {
     auto op = AssetBundle::LoadFromFileAsync(file);
@@ -527,7 +525,7 @@ void ResourceManager::NotifyBundleLoaded(uint32_t id) {
     if (waiter.waitingFor.empty() && load_requests_.contains(index_.Name(a))) StartCoroutine(AssetLoadTask(a));
   }
   BundleState& info = State(id);
-  for (uint32_t a : info.waitedBy) waited_by_index_.erase((uint64_t{id} << 32) | a);
+  for (uint32_t a : info.waitedBy) waited_by_index_.Erase(id, a);
   info.waitedBy.clear();
 }
 

@@ -94,6 +94,7 @@
 #include "platform/engine/component.h"
 #include "platform/lua/handles.h"
 #include "resources/bundle_index.h"
+#include "resources/id_pair_set.h"
 
 namespace AppFramework {
 
@@ -230,7 +231,7 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   std::deque<BundleState> states_;  // by id; a deque, so references stay valid as it grows
   ByStoredName<std::vector<LoadRequest>> load_requests_;
   // The (d, s) pairs in waitedBy, so that adding skips a pair already there without a scan.
-  std::unordered_set<uint64_t> waited_by_index_;
+  IdPairSet waited_by_index_;
   // Ids whose file load is in flight. Shared with the load tasks, whose frames may be
   // destroyed late in the component's destruction.
   std::shared_ptr<std::unordered_set<uint32_t>> loads_in_flight_;
