@@ -107,6 +107,26 @@ TEST_F(SafePathTest, SymbolicLinksBelowTheFolderAreRefused) {
   EXPECT_EQ(ConfinedPath(data(), "sub"), data() / "sub");
 }
 
+// The answer to "is it a regular file" comes from the same look at the final component.
+TEST_F(SafePathTest, TellsWhetherTheResultIsARegularFile) {
+  WriteFile((data() / "sub" / "file").string(), "x");
+  const struct {
+    const char* entry;
+    bool regular;
+  } cases[] = {{"sub/file", true}, {"sub", false}, {"sub/missing", false}, {"missing/file", false},
+               {"sub/file/below", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    bool regular = !c.regular;
+    EXPECT_EQ(ConfinedPath(data(), c.entry, &regular), data() / c.entry);
+    EXPECT_EQ(regular, c.regular);
+  }
+  fs::create_symlink(outside() / "victim", data() / "link");
+  bool regular = true;
+  EXPECT_THROW(ConfinedPath(data(), "link", &regular), UnsafePathError);
+  EXPECT_FALSE(regular);
+}
+
 TEST_F(SafePathTest, TheFolderItselfMayBeReachedThroughALink) {
   const fs::path linked = scratch_.path() / "linked-data";
   fs::create_directory_symlink(data(), linked);
