@@ -1,6 +1,7 @@
 // Resource bundles: loading 1,000 bundles through ResourceManager, synchronously and through
 // the asynchronous queue, against opening the same zip files with libzip and reading every
-// entry. The aim is at most 1.5 times the libzip time per bundle.
+// entry. The aims, per bundle: at most 1.5 times the libzip time for the synchronous loads, at
+// most 1.3 times for the asynchronous queue.
 //
 // The bundles: 4 text assets of 1 to 4 KiB each (text-like, so they compress as game data
 // does). The manifest: a layered graph as games build it: 20 base bundles (shaders, fonts)
@@ -21,7 +22,9 @@
 //                                  and with the dependency manifest
 //   BM_ResourceManagerAsync/manifest:0|1   every bundle queued with a callback in one frame,
 //                                  then frames until every request is answered
-// per_bundle is the time per bundle; the aim is manifest:1 <= 1.5 x checkcons:0.
+// per_bundle is the time per bundle; the aims are Sync/manifest:1 <= 1.5 x checkcons:0 and
+// Async/manifest:1 <= 1.3 x checkcons:0. Everything runs on the benchmark's thread, so on a
+// loaded machine the CPU column (that thread's CPU time) is the steadier figure.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zip.h>
