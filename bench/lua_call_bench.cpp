@@ -90,7 +90,10 @@ void BM_HandleCall_Bare(benchmark::State& st) {
     lua_pushnumber(L, x);
     lua_pushnumber(L, 1);
     if (lua_pcall(L, 2, 1, 0) != 0) st.SkipWithError("pcall failed");
-    x = lua_tonumber(L, -1);
+    // The result is checked, as the handle's Result<double> checks it.
+    int is_number = 0;
+    x = lua_tonumberx(L, -1, &is_number);
+    if (!is_number) st.SkipWithError("not a number");
     lua_pop(L, 1);
   }
   benchmark::DoNotOptimize(x);
@@ -183,7 +186,8 @@ BENCHMARK(BM_Property_Get);
 BENCHMARK(BM_Property_Set);
 
 // Shows the median of the repetitions and keeps the fastest repetition of each benchmark (the
-// least disturbed by other work on the machine) for the ratios printed at the end.
+// least disturbed by other work on the machine) for the ratios printed at the end. The ratios
+// are of CPU time of the benchmark's thread, which leaves out the time it waits for a core.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
@@ -195,7 +199,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         if (r.aggregate_name == "median") shown.push_back(r);
         continue;
       }
-      double t = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
+      double t = r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
       std::string name = r.run_name.function_name;
       auto it = ns.find(name);
       if (it == ns.end() || t < it->second) ns[name] = t;

@@ -17,7 +17,6 @@
 // The parts are timed in CPU time of the benchmark's thread, so that the time the thread
 // waits for a core on a loaded machine is charged to none of them.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <string>
@@ -26,19 +25,11 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/physics2d.h"
 #include "platform/lua/luart.h"
+#include "thread_clock.h"
 
 namespace {
 
-// The CPU time of the calling thread, as a std::chrono clock.
-struct Clock {
-  using duration = std::chrono::nanoseconds;
-  using time_point = std::chrono::time_point<Clock, duration>;
-  static time_point now() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return time_point(duration(static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
-  }
-};
+using Clock = bench::ThreadClock;
 double Ns(Clock::duration d, double n) { return std::chrono::duration<double, std::nano>(d).count() / n; }
 
 struct Scene {

@@ -17,8 +17,11 @@
 //                              difference of the two frames per firing, bare_call the bare
 //                              call of one reference, ratio their quotient; bare_own_ref is
 //                              the bare call through 1,000 references, one per timer, as the
-//                              timers hold them.
+//                              timers hold them; scan_ns is the idle frame per record
+//                              (what visiting the firing record costs, part of per_firing).
 // Aim: ratio (per_firing / bare_call) at most 1.2.
+// The comparison is timed in CPU time of the benchmark's thread, so that the time the thread
+// waits for a core on a loaded machine is charged to none of its parts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,6 +32,7 @@
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
 #include "resources/timer_manager_lua.h"
+#include "thread_clock.h"
 
 namespace {
 
@@ -137,7 +141,7 @@ void BM_FiringAgainstBareCall(benchmark::State& state) {
     lua_getglobal(L, "tick");
     r = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  using Clock = std::chrono::steady_clock;
+  using Clock = bench::ThreadClock;
   Clock::duration with_firings{}, without{}, bare{}, bare_own{};
   auto call = [L](int ref) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
@@ -167,6 +171,8 @@ void BM_FiringAgainstBareCall(benchmark::State& state) {
   state.counters["bare_call_ns"] = ns(bare);
   state.counters["bare_own_ref_ns"] = ns(bare_own);
   state.counters["ratio"] = per_firing / ns(bare);
+  // What visiting one record costs (the idle frame per record): a firing includes one visit.
+  state.counters["scan_ns"] = ns(without) * kFiring / (kLive - kFiring);
 }
 
 BENCHMARK(BM_FrameWithoutTimers);

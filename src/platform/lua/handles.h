@@ -141,23 +141,24 @@ class LuaFunction : public LuaRef {
     lua_State* L = c && c->ref >= 0 ? t->L.load(std::memory_order_relaxed) : nullptr;
     if (!L) ThrowDead();
     if (t->HasPendingReleases()) t->DrainReleases();
-    if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
-    if (c->call.phase) c->enclosing.push_back(c->call);
-    c->ended_by_failure = false;
     // The traceback handler: the one a CallBatch keeps at the top of the stack when this
     // call is made at the host's top level right above it, else one pushed for this call
-    // (base 0: addressed from the top).
+    // (base 0: addressed from the top). Right above a kept handler the room the batch's
+    // first call made is still there (as for InvokeHeld), so only the other calls make room.
     int base = 0;
     bool own = true;
-    if (t->depth == 0) {
-      if (t->kept_handler && lua_gettop(L) == t->kept_handler) {
-        base = t->kept_handler;
-        own = false;
-      } else if (CallBatch::open_ && !t->kept_handler) {
+    if (t->depth == 0 && t->kept_handler && lua_gettop(L) == t->kept_handler) {
+      base = t->kept_handler;
+      own = false;
+    } else {
+      if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
+      if (t->depth == 0 && CallBatch::open_ && !t->kept_handler) {
         base = KeepHandler(L, c->token);
         own = base == 0;
       }
     }
+    if (c->call.phase) c->enclosing.push_back(c->call);
+    c->ended_by_failure = false;
     if (own) lua_rawgeti(L, LUA_REGISTRYINDEX, t->traceback_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
     c->call = {1, 0, 0, base, own};

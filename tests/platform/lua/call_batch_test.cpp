@@ -189,4 +189,29 @@ TEST(CallBatch, BatchesNestAndOnlyOneStateKeepsAHandler) {
   EXPECT_EQ(b.DoString("return n")[0].AsNumber(), 2.0);
 }
 
+// Calls right above the kept handler make no room of their own: the room of the batch's first
+// call must still be there after a call that grew the stack and a collection that shrank it.
+TEST(CallBatch, CallsAboveTheKeptHandlerHaveRoomAfterTheStackGrewAndShrank) {
+  LuaState state;
+  auto fns = state.DoString(R"(
+    function deep(n) if n > 0 then return 1 + deep(n - 1) end collectgarbage() return 0 end
+    function sum(...) local s = 0 for i = 1, select('#', ...) do s = s + select(i, ...) end return s end
+    return deep, sum
+  )");
+  LuaFunction deep = fns[0].AsFunction(), sum = fns[1].AsFunction();
+  CallBatch batch;
+  deep.InvokeHeld(20000);
+  state.DoString("collectgarbage() collectgarbage()");
+  constexpr int kArgs = LUA_MINSTACK - 2;  // the handler and the function take the rest
+  for (int round = 0; round < 3; ++round) {
+    sum.BeginPCall();
+    for (int i = 1; i <= kArgs; ++i) sum.Push(i);
+    sum.PCall(1);
+    EXPECT_EQ(sum.Result<int>(0), kArgs * (kArgs + 1) / 2);
+    sum.EndPCall();
+    EXPECT_EQ(state.LuaGetTop(), 1);  // the kept handler
+    deep.InvokeHeld(20000);
+  }
+}
+
 }  // namespace
