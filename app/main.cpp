@@ -34,7 +34,9 @@ namespace {
 
 // Shows the first-run unpack on the terminal as a progress line that follows the boot
 // screen's loading bar: rewritten in place on a terminal, a line every tenth elsewhere.
-class UnpackProgress {
+// Sampled once a frame after the LateUpdate pass (an engine service): the last copies can end
+// the unpack within the frame they complete in, and the start-up go on at that frame's end.
+class UnpackProgress : public engine::EngineService {
  public:
   // The boot component lives in the scene file; it is looked up once, after loading.
   explicit UnpackProgress(engine::Engine& engine) {
@@ -44,6 +46,8 @@ class UnpackProgress {
         break;
       }
   }
+
+  void LateFrame() override { Update(); }
 
   void Update() {
     const AppFramework::Main* boot = boot_.get();
@@ -192,14 +196,13 @@ int Run(const RunOptions& o) {
         std::chrono::duration<double>(1.0 / o.fps));
     long frames = 0;
     size_t next_input = 0;
-    UnpackProgress progress(engine);
+    engine.Service<UnpackProgress>();
     while (true) {
       if (o.frames && frames >= *o.frames) break;
       if (o.seconds && engine.time().time >= *o.seconds) break;
       DispatchDueInput(input, next_input, engine.time().unscaled_time);
       engine.Step(frame_seconds);
       ++frames;
-      progress.Update();
       if (engine::Application::QuitRequested() || engine::Application::Failed()) break;
       if (stop_signal != 0) {
         engine::Log::Info(std::string("stopping: ") + strsignal(stop_signal));

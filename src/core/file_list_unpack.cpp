@@ -218,8 +218,8 @@ void FileListUnpack::StartWaitingCopies() {
 
 engine::Task FileListUnpack::CopyPackedFile(std::string path) {
   // Started with a slot taken for it (StartWaitingCopies); the slot is held from the read until
-  // the end of the frame the file was written in, and handed on to the next waiting copy when
-  // the copy ends. A copy stopped with its owner only frees it.
+  // the file is written, and handed on to the next waiting copy as soon as the copy ends (in
+  // the frame its write completes in). A copy stopped with its owner only frees it.
   ++copies_running_;
   struct Running {
     FileListUnpack& unpack;
@@ -268,30 +268,44 @@ engine::Task FileListUnpack::CopyOne(const std::string& path) {
     co_return;
   }
 
-  PackageRead read;
+  // The read and the write run on the engine's I/O workers; this task resumes on the main
+  // thread as each completes, within the frame it completes in.
   const std::string source = Trimmed(stored);
-  co_await reader_.Read(source, read);
-  if (read.missing()) {
+  std::shared_ptr<engine::FileOperation> read;
+  try {
+    read = reader_.ReadOnWorker(source);
+  } catch (const std::exception& e) {
+    engine::Log::Error("cannot read the packaged file '" + path + "' (" + e.what() + ")");
+    ++copies_failed_;
+    co_return;
+  }
+  co_await read;
+  if (read->missing()) {
     engine::Log::Warning("the packaged file '" + path + "' is missing from the package; skipped");
     pending_files_.Remove(path);
     co_return;
   }
-  if (!read.ok()) {
+  if (!read->ok()) {
     // A damaged entry: keep it pending, so the next start tries again.
-    engine::Log::Error("cannot read the packaged file '" + path + "' (" + read.error + ")");
+    engine::Log::Error("cannot read the packaged file '" + path + "' (" + read->error() + ")");
     ++copies_failed_;
     co_return;
   }
-  try {
-    // In place: until the data folder is synced and the pending list rewritten, the file is
-    // still listed as pending, so a copy torn by a kill is made again on the next start.
-    WriteFileInPlace(target.string(), Unmask(std::move(read.bytes), use_xor_, stored));
-  } catch (const std::exception& e) {
-    engine::Log::Error("cannot write '" + target.string() + "': " + e.what());
+  // In place: until the data folder is synced and the pending list rewritten, the file is
+  // still listed as pending, so a copy torn by a kill is made again on the next start.
+  std::shared_ptr<engine::FileOperation> write =
+      engine::FileIo::Current().WriteInPlace(target.string(), Unmask(std::move(read->bytes()), use_xor_, stored));
+  read.reset();
+  writes_in_flight_[path] = write;
+  write_targets_[path] = target;
+  co_await write;
+  writes_in_flight_.erase(path);
+  write_targets_.erase(path);
+  if (!write->ok()) {
+    engine::Log::Error("cannot write '" + target.string() + "': " + write->error());
     ++copies_failed_;
     co_return;
   }
-  co_await engine::EndOfFrame{};
   pending_files_.Remove(path);
 }
 
@@ -299,6 +313,20 @@ void FileListUnpack::SavePendingList() {
   if (!save_pending_on_destroy_) return;
   save_pending_on_destroy_ = false;
   const std::string pending_path = data_path_ + unpack_names::kPendingList;
+  // The owner going in the middle: the writes still under way are waited for (a queued one
+  // may already be on a worker), and their files removed: those copies are still pending, so
+  // the next start makes them again, and meanwhile the data folder holds exactly the files
+  // the list does not name. Nothing is written after this.
+  if (!writes_in_flight_.empty()) {
+    engine::FileIo& io = engine::FileIo::Current();
+    for (const auto& [path, write] : writes_in_flight_) {
+      io.Wait(*write);
+      std::error_code ignored;
+      fs::remove(write_targets_.at(path), ignored);
+    }
+    writes_in_flight_.clear();
+    write_targets_.clear();
+  }
   try {
     // The copies were written without a sync: make them durable before the list stops
     // naming them.

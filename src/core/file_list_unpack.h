@@ -12,7 +12,12 @@
 // (base/safe_path.h) before anything is read or written with it; one unsafe entry refuses the
 // whole package before any file is copied. The copies are written without a sync each; the
 // data folder is synced before the pending list says they are done (when the unpack
-// completes, and when the owner goes in the middle). The copies are written in place, not
+// completes, and when the owner goes in the middle). Each copy's read and write are file
+// operations of the engine (platform/engine/file_io.h), run on its I/O workers and completed
+// on the main thread. When the owner goes in the middle, SavePendingList first waits for the
+// writes under way and removes their files (those copies are still pending; one still reading
+// is dropped with its task), so the data folder holds exactly the files the list does not
+// name, and nothing is written after. The copies are written in place, not
 // through a temporary file: a file is named by the pending list until that sync, so one torn
 // by a kill is copied again; their write-back starts as each is written.
 //
@@ -28,12 +33,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/app_const.h"
 #include "base/file_lists.h"
 #include "core/package_reader.h"
 #include "platform/engine/component.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/task.h"
 
 namespace AppFramework {
@@ -109,6 +116,9 @@ class FileListUnpack {
   bool starting_copies_ = false;
   // Folders below the data folder already confined and created ("" for the data folder).
   std::unordered_set<std::string> ready_folders_;
+  // The copies' writes on the I/O workers, by listed path.
+  std::unordered_map<std::string, std::shared_ptr<engine::FileOperation>> writes_in_flight_;
+  std::unordered_map<std::string, std::filesystem::path> write_targets_;
   int copies_running_ = 0;
   int copies_failed_ = 0;
   size_t need_unzip_count_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "base/file_util.h"
 #include "base/safe_path.h"
@@ -39,8 +40,9 @@ PackageReader::PackageReader(std::string folder, bool through_requests)
   const size_t bang = folder_.find("!/");
   if (folder_.starts_with(kJar) && bang != std::string::npos) {
     const std::string_view text = folder_;
-    folder_address_ = std::string(kJar) + EscapeForAddress(text.substr(kJar.size(), bang - kJar.size())) + "!/" +
-                      EscapeForAddress(text.substr(bang + 2));
+    package_path_ = std::string(text.substr(kJar.size(), bang - kJar.size()));
+    package_prefix_ = std::string(text.substr(bang + 2));
+    folder_address_ = std::string(kJar) + EscapeForAddress(package_path_) + "!/" + EscapeForAddress(package_prefix_);
   } else {
     folder_address_ = (through_requests_ ? "" : "file://") + EscapeForAddress(folder_);
   }
@@ -87,6 +89,17 @@ engine::Task PackageReader::Read(const std::string& relative, PackageRead& out) 
     out.status = PackageRead::Status::Error;
     out.error = e.what();
   }
+}
+
+std::shared_ptr<engine::FileOperation> PackageReader::ReadOnWorker(const std::string& relative) const {
+  std::string reason;
+  if (!IsSafeRelativePath(relative, &reason)) throw UnsafePathError(relative, reason);
+  engine::FileIo& io = engine::FileIo::Current();
+  if (through_requests_) {
+    if (package_path_.empty()) throw std::runtime_error(folder_ + ": not an address into a package");
+    return io.ReadPackageEntry(package_path_, package_prefix_ + relative);
+  }
+  return io.ReadFile(ConfinedPath(folder_, relative).string());
 }
 
 std::string PackageReader::Address(const std::string& relative) const {

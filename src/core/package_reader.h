@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/file_io.h"
 #include "platform/engine/task.h"
 
 namespace AppFramework {
@@ -46,6 +47,12 @@ class PackageReader {
   // with `relative` and `out` named locals (task.h).
   engine::Task Read(const std::string& relative, PackageRead& out) const;
 
+  // Reads the packaged file `relative` on the engine's I/O workers (file_io.h): through the
+  // installed package's entry on Android, from the plain folder elsewhere, with the outcomes
+  // of Read (a package entry or file that is not there is missing). Await the operation; a
+  // refused name throws UnsafePathError before anything is read.
+  std::shared_ptr<engine::FileOperation> ReadOnWorker(const std::string& relative) const;
+
   // The address a web request takes for the packaged file ("jar:file://..." on Android,
   // "file://" + the path elsewhere). A file name is not an address: every character an
   // address reads specially is escaped (EscapeForAddress), so the request reads exactly the
@@ -61,6 +68,9 @@ class PackageReader {
  private:
   std::string folder_;
   std::string folder_address_;  // folder_ as an address, escaped
+  // Android: the installed package's path and the folder's entry prefix in it (unescaped).
+  std::string package_path_;
+  std::string package_prefix_;
   bool through_requests_;
 };
 

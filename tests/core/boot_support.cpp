@@ -11,6 +11,7 @@
 #include "base/file_util.h"
 #include "core/lua_manager.h"
 #include "core/system_components.h"
+#include "platform/engine/file_io.h"
 #include "platform/device/java_bridge.h"
 #include "platform/engine/application.h"
 #include "platform/engine/package_archive.h"
@@ -151,7 +152,7 @@ void BootTest::SetUp() {
   engine::TextResources::Clear();
   device_ = engine::Device::Make(root_, platform_);
   scope_ = std::make_unique<engine::Device::Scope>(device_);
-  engine_ = std::make_unique<engine::Engine>();
+  StartEngine();
 }
 
 void BootTest::TearDown() {
@@ -212,13 +213,18 @@ void BootTest::Restart() {
   ResetProcess();
   device_ = engine::Device::Make(root_, platform_);
   scope_ = std::make_unique<engine::Device::Scope>(device_);
+  StartEngine();
+}
+
+void BootTest::StartEngine() {
   engine_ = std::make_unique<engine::Engine>();
+  engine_->Service<engine::FileIo>().set_completion_budget(completion_budget_);
 }
 
 void BootTest::NewEngine() {
   engine_.reset();
   engine::Application::Reset();
-  engine_ = std::make_unique<engine::Engine>();
+  StartEngine();
 }
 
 fs::path BootTest::DataPath() const { return AppFramework::Util::DataPath(); }

@@ -59,6 +59,12 @@ class BootTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // The copies' file operations complete one batch a frame (FileIo::set_completion_budget(0))
+  // unless a test sets this before SetUp: the frame-by-frame checks see the copies advance.
+  double completion_budget_ = 0;
+  // A new engine, made current, with that completion budget.
+  void StartEngine();
+
   bool android() const { return platform_ == engine::RuntimePlatform::AndroidPlayer; }
 
   // Builds the package into <scratch>/pkg and installs it as the device's installer would:

@@ -9,12 +9,14 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "base/app_const.h"
 #include "core/boot_support.h"
 #include "core/game_begin.h"
 #include "platform/engine/application.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/file_util.h"
 #include "platform/engine/settings.h"
 #include "platform/engine/text_resources.h"
@@ -327,9 +329,9 @@ TEST_P(BootOnBoth, TheLoadingBarShowsTheShareCopied) {
   }
   ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
   EXPECT_TRUE(screen_checked);
-  if (!android()) {
-    EXPECT_TRUE(shown.count(0.25f)) << "200 listed with 150 left";
-  }
+  // The copies complete on the I/O workers, so how many end in a frame varies; the bar moves
+  // through shares between the empty and the full one.
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](float share) { return share > 0 && share < 1; }));
 }
 
 TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
@@ -359,8 +361,16 @@ TEST_P(BootOnBoth, DestroyDuringCopiesKeepsExactlyTheRestForTheNextStart) {
   EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
 
   // The next start copies only what was left.
-  const std::string done = Lines(contents.file_list).front().substr(0, Lines(contents.file_list).front().find('|'));
-  ASSERT_EQ(std::count(remaining.begin(), remaining.end(), ListLine(contents, done)), 0) << "the first entry was copied";
+  // A copied entry (the copies end in the order their operations complete, not always in the
+  // list's order).
+  std::string done;
+  for (const std::string& line : Lines(contents.file_list)) {
+    if (std::count(remaining.begin(), remaining.end(), line) == 0) {
+      done = line.substr(0, line.find('|'));
+      break;
+    }
+  }
+  ASSERT_FALSE(done.empty()) << "an entry was copied";
   WriteText(DataPath() / done, "already copied");
   Restart();
   LoadBoot();
@@ -734,6 +744,57 @@ TEST_F(BootTest, TheAndroidConfigurationCopyIsRetriedOnceAFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, BootOnBoth, kPlatforms, PlatformName);
+
+// The copies with the engine's own completion budget: several steps of the copies complete
+// within a frame, on the I/O workers, and the bound of 50 still holds at every moment.
+class BootWithWorkers : public BootOnPlatform {
+ protected:
+  BootWithWorkers() { completion_budget_ = engine::FileIo::kCompletionBudget; }
+};
+
+TEST_P(BootWithWorkers, CopiesOnWorkerThreadsKeepTheSlotBoundAndCopyEveryFile) {
+  const PackageInput pkg = MakeInput(1, 400);
+  Install(pkg);
+  Main* main = LoadBoot();
+  auto* probe = engine().CreateGameObject("Probe")->AddComponent<SlotProbe>();
+  probe->main = main;
+  RunBoot();
+  ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+  EXPECT_EQ(GameFiles(), Expected(pkg));
+  EXPECT_GE(probe->min_free, 0);
+  const engine::FileIo& io = engine().Service<engine::FileIo>();
+  EXPECT_LE(io.peakInFlight(), static_cast<size_t>(Main::kCopySlots)) << "one operation a copy, 50 copies at most";
+  EXPECT_EQ(io.inFlight(), 0u);
+  EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt"));
+  EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
+  EXPECT_TRUE(MainRan());
+}
+
+// Destroyed while copies are on the workers: once the destroy returns nothing more is
+// written, and the saved list names exactly the files not written.
+TEST_P(BootWithWorkers, DestroyWithCopiesOnWorkerThreadsSavesExactlyWhatIsLeft) {
+  const PackageInput pkg = MakeInput(1, 3000);
+  const PackageContents contents = Install(pkg);
+  Main* main = LoadBoot();
+  while (main->pendingFiles().empty() || main->pendingFiles().size() == 3001) {
+    Step();
+    ASSERT_TRUE(main_component());
+  }
+  engine::DestroyImmediate(main->gameObject());
+  const auto files = GameFiles();
+  const std::vector<std::string> left = Lines(ReadText(DataPath() / "needunzipfile.txt"));
+  ASSERT_FALSE(left.empty());
+  const std::set<std::string> kept(left.begin(), left.end());
+  for (const std::string& line : Lines(contents.file_list)) {
+    const std::string path = line.substr(0, line.find('|'));
+    EXPECT_EQ(files.count(path) == 1, kept.count(line) == 0) << path;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Step(3);
+  EXPECT_EQ(GameFiles(), files) << "nothing is written after the destroy";
+}
+
+INSTANTIATE_TEST_SUITE_P(, BootWithWorkers, kPlatforms, PlatformName);
 
 }  // namespace
 }  // namespace boot_test

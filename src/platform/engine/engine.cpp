@@ -6,6 +6,7 @@
 
 #include "platform/engine/canvas.h"
 #include "platform/engine/engine_internal.h"
+#include "platform/engine/file_io.h"
 #include "platform/engine/log.h"
 #include "platform/engine/tween.h"
 
@@ -585,6 +586,7 @@ void Engine::Impl::TaskPass() {
     std::shared_ptr<detail::TaskState> state = tasks[i];
     if (state->wait != detail::WaitKind::EndOfFrame && WaitOver(*state)) ResumeTask(state);
   }
+  if (FileIo* io = self->FindService<FileIo>()) io->CompleteFinished();
 }
 
 void Engine::Impl::EndOfFramePass() {

@@ -26,7 +26,8 @@
 //      frame's deltaTime (tween.h);
 //   6. task phase: unfinished AsyncOperations are polled, then tasks waiting for the next
 //      frame, for game or real seconds, for an operation, another task or a predicate are
-//      resumed when their wait is over;
+//      resumed when their wait is over; then the file operations finished on the I/O
+//      workers meanwhile resume their tasks (file_io.h);
 //   7. LateUpdate on every started, enabled, active component;
 //      then the UI's rebuild queue runs (layouts, then graphic meshes; canvas.h);
 //   8. end-of-frame waits resume;
@@ -162,6 +163,7 @@ class Engine {
   friend class Component;
   friend class Transform;
   friend class AsyncOperation;
+  friend class FileIo;
   friend struct detail::WaitAwaiter;
   EngineService* FindService(std::type_index type) const;
   EngineService& AddService(std::type_index type, std::unique_ptr<EngineService> service);

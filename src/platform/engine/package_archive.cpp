@@ -1,5 +1,6 @@
 #include "platform/engine/package_archive.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -61,6 +62,39 @@ std::unique_ptr<PackageArchive> PackageArchive::TryOpen(const std::filesystem::p
   zip* archive = OpenArchive(path, error);
   if (!archive) return nullptr;
   return std::unique_ptr<PackageArchive>(new PackageArchive(OpenTag{}, path, archive));
+}
+
+std::shared_ptr<PackageArchive> PackageArchive::OpenShared(const std::string& path) {
+  struct Opened {
+    std::string path;
+    struct stat stat;
+    std::shared_ptr<PackageArchive> archive;
+  };
+  static constexpr size_t kOpenPackages = 4;
+  static std::mutex mutex;
+  static std::vector<Opened> opened;  // most recently used first
+  std::lock_guard lock(mutex);
+  auto it = std::find_if(opened.begin(), opened.end(), [&](const Opened& p) { return p.path == path; });
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (it != opened.end()) opened.erase(it);
+    return nullptr;
+  }
+  auto same_time = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  if (it != opened.end()) {
+    const struct stat& was = it->stat;
+    if (it->archive && was.st_dev == st.st_dev && was.st_ino == st.st_ino && was.st_size == st.st_size &&
+        same_time(was.st_mtim, st.st_mtim) && same_time(was.st_ctim, st.st_ctim)) {
+      std::rotate(opened.begin(), it, it + 1);
+      return opened.front().archive;
+    }
+    opened.erase(it);
+  }
+  std::shared_ptr<PackageArchive> archive = TryOpen(path);
+  if (!archive) return nullptr;
+  if (opened.size() >= kOpenPackages) opened.pop_back();
+  opened.insert(opened.begin(), Opened{path, st, archive});
+  return archive;
 }
 
 PackageArchive::~PackageArchive() {

@@ -43,6 +43,12 @@ class PackageArchive {
   // As the constructor, but returns null (and the reason in `error`, if given) instead.
   static std::unique_ptr<PackageArchive> TryOpen(const std::filesystem::path& path,
                                                  std::string* error = nullptr);
+  // The installed package is read many times in a row (all of a game's files on its first
+  // start, by web requests and by file operations), so each package file opened stays open
+  // while it is unchanged: same file (device and inode), size and change times. A few files
+  // are kept, the one used longest ago giving way. Null when the file is missing, not a
+  // regular file or not a readable archive. Thread-safe.
+  static std::shared_ptr<PackageArchive> OpenShared(const std::string& path);
   ~PackageArchive();
   PackageArchive(const PackageArchive&) = delete;
   PackageArchive& operator=(const PackageArchive&) = delete;

@@ -275,36 +275,6 @@ class WebRequestDriver {
     }
   }
 
-  // The installed package is read by many requests in a row (all of a game's files on its
-  // first start), so each package file opened stays open (indexed: PackageArchive) while it
-  // is unchanged: same file (device and inode), size and change times. A few files are kept,
-  // the one used longest ago giving way.
-  std::shared_ptr<PackageArchive> OpenPackage(const std::string& path) {
-    auto it = std::find_if(packages_.begin(), packages_.end(), [&](const OpenedPackage& p) { return p.path == path; });
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-      if (it != packages_.end()) packages_.erase(it);
-      return nullptr;
-    }
-    auto same_time = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    if (it != packages_.end()) {
-      const struct stat& was = it->stat;
-      if (it->archive && was.st_dev == st.st_dev && was.st_ino == st.st_ino && was.st_size == st.st_size &&
-          same_time(was.st_mtim, st.st_mtim) && same_time(was.st_ctim, st.st_ctim)) {
-        std::rotate(packages_.begin(), it, it + 1);  // the most recently used first
-        return packages_.front().archive;
-      }
-      packages_.erase(it);
-    }
-    std::shared_ptr<PackageArchive> archive = PackageArchive::TryOpen(path);
-    if (!archive) return nullptr;
-    if (packages_.size() >= kOpenPackages) packages_.pop_back();
-    packages_.insert(packages_.begin(), OpenedPackage{path, st, archive});
-    return archive;
-  }
-
  private:
   WebRequestDriver() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -316,13 +286,6 @@ class WebRequestDriver {
   int64_t last_frame_ = -1;
   std::vector<WebRequest*> pending_;    // local reads and early failures, in send order
   std::vector<WebRequest*> transfers_;  // curl transfers, in send order
-  struct OpenedPackage {
-    std::string path;
-    struct stat stat;
-    std::shared_ptr<PackageArchive> archive;
-  };
-  static constexpr size_t kOpenPackages = 4;
-  std::vector<OpenedPackage> packages_;  // most recently used first
 };
 
 // ---------------------------------------------------------------------------------------
@@ -576,7 +539,7 @@ void WebRequest::ServeLocal() {
     Finish(WebRequestResult::ConnectionError, bang == std::string_view::npos ? "Malformed URL" : kNoConnection);
     return;
   }
-  auto package = WebRequestDriver::Instance().OpenPackage(path);
+  auto package = PackageArchive::OpenShared(path);
   if (!package) {
     Finish(WebRequestResult::ConnectionError, kNoConnection);
     return;
