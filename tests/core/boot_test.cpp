@@ -171,20 +171,10 @@ class SlotProbe : public engine::Component {
   engine::Handle<Main> main;
   int min_free = Main::kCopySlots;
   std::vector<size_t> pending_per_frame;
-  // Files that appeared in the data folder since the last frame's LateUpdate: the copies that
-  // held a slot together (slots are given back at the end of the frame).
-  std::vector<size_t> copied_per_frame;
-  size_t copied_before = 0;
-  std::function<size_t()> count_files;
   bool saw_use_xor = false;
 
  protected:
   void LateUpdate() override {
-    if (count_files) {
-      const size_t copied = count_files();
-      copied_per_frame.push_back(copied - copied_before);
-      copied_before = copied;
-    }
     if (Main* m = main.get()) {
       min_free = std::min(min_free, m->freeCopySlots());
       if (m->phase() != Main::Phase::Unpacking) return;
@@ -276,16 +266,15 @@ TEST_P(BootOnBoth, AtMostFiftyCopiesHoldASlotAtOnce) {
   Main* main = LoadBoot();
   auto* probe = engine().CreateGameObject("Probe")->AddComponent<SlotProbe>();
   probe->main = main;
-  probe->count_files = [this] { return GameFiles().size(); };
   RunBoot();
 
   ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
   EXPECT_EQ(GameFiles().size(), 121u);
   EXPECT_GE(probe->min_free, 0);
   EXPECT_EQ(probe->min_free, 0) << "the bound is reached";
-  if (!android()) {
-    EXPECT_LE(*std::max_element(probe->copied_per_frame.begin(), probe->copied_per_frame.end()), 50u);
-  }
+  // The workers write the files while the frame goes on, so the files seen new in a frame do
+  // not show the bound; the file operations in flight do (one per copy holding a slot).
+  EXPECT_LE(engine().Service<engine::FileIo>().peakInFlight(), 50u);
   ASSERT_FALSE(probe->pending_per_frame.empty());
   for (size_t i = 1; i < probe->pending_per_frame.size(); ++i) {
     EXPECT_LE(probe->pending_per_frame[i - 1] - probe->pending_per_frame[i], 50u) << "frame " << i;
