@@ -18,6 +18,20 @@ using lua_host_test::LuaHostTest;
 using lua_host_test::WriteFile;
 
 // Runs `body` on a thread whose stack is `bytes` long and waits for it.
+// The stack the recursion tests run on: 1 MiB, a small thread stack. ThreadSanitizer's frames
+// are several times larger, so under it the same nesting limit needs a bigger stack.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kSmallStack = 4 << 20;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr size_t kSmallStack = 4 << 20;
+#else
+constexpr size_t kSmallStack = 1 << 20;
+#endif
+#else
+constexpr size_t kSmallStack = 1 << 20;
+#endif
+
 void OnStackOf(size_t bytes, const std::function<void()>& body) {
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);
@@ -60,7 +74,7 @@ TEST_F(ScriptLimits, RecursionThroughHostCallsIsALuaErrorOnAOneMebibyteStack) {
       "local t = setmetatable({}, {__tostring = function(self) depth = depth + 1; engine.Debug.Log(self); return 'x' end})"
       " engine.Debug.Log(t)",
   };
-  OnStackOf(1 << 20, [&] {
+  OnStackOf(kSmallStack, [&] {
     for (const std::string& chunk : recursions) {
       host_->state()->DoString("depth = 0");
       // pcall through the host frames of every level: the error reaches the outermost one.
@@ -81,7 +95,7 @@ TEST_F(ScriptLimits, RecursionThroughHostCallsIsALuaErrorOnAOneMebibyteStack) {
       "local lpeg = require('lpeg'); local p; p = lpeg.Cmt(lpeg.P(0), function() depth = depth + 1;"
       " return lpeg.match(p, 'x') ~= nil end); lpeg.match(p, 'x')",
   };
-  OnStackOf(1 << 20, [&] {
+  OnStackOf(kSmallStack, [&] {
     for (const std::string& chunk : library_recursions) {
       host_->state()->DoString("depth = 0");
       EXPECT_NE(Error(chunk).find("C stack overflow"), std::string::npos) << chunk;
@@ -91,7 +105,7 @@ TEST_F(ScriptLimits, RecursionThroughHostCallsIsALuaErrorOnAOneMebibyteStack) {
   });
 
   // With a pcall on every level, each level goes on after the error of the one below.
-  OnStackOf(1 << 20, [&] {
+  OnStackOf(kSmallStack, [&] {
     host_->state()->DoString("depth = 0; function g() depth = depth + 1; return mgr:CallFunction('pcall', g) end; g()");
     EXPECT_EQ(Value("depth"), std::to_string(luart::kMaxNestedHostCalls + 1));
   });
