@@ -100,10 +100,8 @@ void BM_HandleCall_Bare(benchmark::State& st) {
   luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-void BM_HandleCall_Handle(benchmark::State& st) {
-  Bench b;
-  b.state.DoString("function Sum(a, b) return a + b end");
-  luart::LuaFunction fn = b.state.GetFunction("Sum");
+// Calls Sum(x, 1) through the handle once an iteration, reading its one result.
+void CallSumThroughHandle(benchmark::State& st, luart::LuaFunction& fn) {
   double x = 0;
   for (auto _ : st) {
     fn.BeginPCall();
@@ -116,23 +114,21 @@ void BM_HandleCall_Handle(benchmark::State& st) {
   benchmark::DoNotOptimize(x);
 }
 
+void BM_HandleCall_Handle(benchmark::State& st) {
+  Bench b;
+  b.state.DoString("function Sum(a, b) return a + b end");
+  luart::LuaFunction fn = b.state.GetFunction("Sum");
+  CallSumThroughHandle(st, fn);
+}
+
 // The same inside a CallBatch (as the timer walk makes its calls): the calls share one
 // traceback handler.
 void BM_HandleCall_HandleInBatch(benchmark::State& st) {
   Bench b;
   b.state.DoString("function Sum(a, b) return a + b end");
   luart::LuaFunction fn = b.state.GetFunction("Sum");
-  double x = 0;
   luart::CallBatch batch;
-  for (auto _ : st) {
-    fn.BeginPCall();
-    fn.Push(x);
-    fn.Push(1.0);
-    fn.PCall(1);
-    x = fn.Result<double>(0);
-    fn.EndPCall();
-  }
-  benchmark::DoNotOptimize(x);
+  CallSumThroughHandle(st, fn);
 }
 
 // The same, keeping every result (LUA_MULTRET).
