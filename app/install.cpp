@@ -5,10 +5,10 @@
 #include "base/app_const.h"
 #include "base/file_util.h"
 #include "base/safe_path.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/files/package_archive.h"
 #include "resources/util.h"
-#include "platform/engine/device.h"
-#include "platform/engine/log.h"
-#include "platform/engine/package_archive.h"
 
 namespace fs = std::filesystem;
 

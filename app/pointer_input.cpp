@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/event_system.h"
+#include "platform/engine/ui/event_system.h"
 
 namespace gamehost {
 namespace {

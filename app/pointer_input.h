@@ -1,6 +1,6 @@
 #pragma once
 // The runner's input file (`gamehost run --input FILE`): timed pointer events in screen pixels,
-// handed to the UI event system (platform/engine/event_system.h) as the run reaches their time.
+// handed to the UI event system (platform/engine/ui/event_system.h) as the run reaches their time.
 //
 //   { "events": [
 //       { "time": 0.5, "type": "down", "x": 540, "y": 960 },
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/math.h"
+#include "platform/engine/base/math.h"
 
 namespace gamehost {
 

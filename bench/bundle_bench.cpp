@@ -38,11 +38,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/asset_bundle.h"
-#include "platform/engine/asset_bundle_writer.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/asset_bundle.h"
+#include "platform/engine/assets/asset_bundle_writer.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
 #include "resources/resource_manager.h"
 #include "resources/util.h"
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/engine_lua.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
 #include "platform/lua/luart.h"
 #include "scene/fish_path.h"
 #include "scene/level_components_lua.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/luart.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/font.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/ui/font.h"
 #include "ui/material_tag_parser.h"
 #include "ui/under_line_text.h"
 

@@ -22,8 +22,8 @@
 #include <string>
 
 #include "core/lua_binder.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/physics2d.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/physics/physics2d.h"
 #include "platform/lua/luart.h"
 #include "thread_clock.h"
 

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
 #include "resources/timer_manager_lua.h"

@@ -22,9 +22,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/random.h"
-#include "platform/engine/tween.h"
+#include "platform/engine/animation/tween.h"
+#include "platform/engine/base/random.h"
+#include "platform/engine/objects/engine.h"
 #include "scene/random_speed_collect.h"
 #include "scene/transform_extensions.h"
 

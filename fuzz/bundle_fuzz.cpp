@@ -18,10 +18,10 @@
 #include <span>
 #include <string>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/asset_bundle.h"
-#include "platform/engine/asset_bundle_writer.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/asset_bundle.h"
+#include "platform/engine/assets/asset_bundle_writer.h"
+#include "platform/engine/objects/engine.h"
 
 #include "fuzz_input.h"
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/font.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/ui/font.h"
 #include "ui/markup_scan.h"
 #include "ui/material_tag_parser.h"
 #include "ui/number_culture.h"

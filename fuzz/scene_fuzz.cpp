@@ -16,9 +16,9 @@
 
 #include "core/system_components.h"
 #include "platform/engine/builtin_components.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/ui.h"
 
 namespace {
 

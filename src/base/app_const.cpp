@@ -1,6 +1,6 @@
 #include "base/app_const.h"
 
-#include "platform/engine/device.h"
+#include "platform/engine/files/device.h"
 
 namespace AppFramework {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reads, crash-safe file writes and syncs, for the system: the engine's one
-// implementation (platform/engine/file_util.h describes them) under the system's names.
-#include "platform/engine/file_util.h"
+// implementation (platform/engine/files/file_util.h describes them) under the system's names.
+#include "platform/engine/files/file_util.h"
 
 namespace AppFramework {
 

@@ -10,8 +10,8 @@
 // dangling pointer), and its own OnDestroy clears it (a second manager destroyed meanwhile
 // leaves the instance alone). A manager that overrides Awake or OnDestroy calls the base's.
 // Main thread only, like the components (TimerManager keeps its own, thread-safe instance).
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
 
 namespace AppFramework {
 

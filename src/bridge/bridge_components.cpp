@@ -5,7 +5,7 @@
 #include "bridge/load_scene_ext_behaviour.h"
 #include "bridge/start_ext_behaviour.h"
 #include "bridge/timer_ext_behaviour.h"
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/objects/scene_reader.h"
 
 namespace AppFramework {
 

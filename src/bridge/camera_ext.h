@@ -11,10 +11,10 @@
 //   WorldToViewportPointLua, ViewportToScreenPointLua, ViewportToWorldPointLua (camera, x, y, z)
 //       -> the camera's conversion of the point (x, y, z)
 // Stateless; main thread only.
-#include "platform/engine/camera.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/math.h"
-#include "platform/engine/physics3d.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/physics/physics3d.h"
 
 namespace AppFramework {
 

@@ -1,7 +1,7 @@
 #include "bridge/camera_ext_lua.h"
 
 #include "bridge/camera_ext.h"
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

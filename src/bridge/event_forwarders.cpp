@@ -1,7 +1,7 @@
 #include "bridge/event_forwarders.h"
 
 #include "bridge/ext_behaviour.h"
-#include "platform/engine/input.h"
+#include "platform/engine/files/input.h"
 
 namespace Extends {
 

@@ -45,12 +45,12 @@
 #include <string>
 
 #include "bridge/listener_list.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/component.h"
-#include "platform/engine/event_system.h"
-#include "platform/engine/physics2d.h"
-#include "platform/engine/physics3d.h"
-#include "platform/engine/renderer.h"
+#include "platform/engine/animation/animation.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/physics/physics3d.h"
+#include "platform/engine/rendering/renderer.h"
+#include "platform/engine/ui/event_system.h"
 #include "platform/lua/luart.h"
 
 namespace engine {

@@ -3,9 +3,10 @@
 #include "bridge/event_forwarders.h"
 #include "bridge/listener_list_lua.h"
 #include "bridge/start_ext_behaviour.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/input.h"
-#include "platform/engine/scene_manager.h"
+#include "platform/engine/animation/particle_system.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/files/input.h"
+#include "platform/engine/objects/scene_manager.h"
 #include "platform/lua/luart.h"
 
 namespace Extends {

@@ -1,6 +1,6 @@
 #include "bridge/ext_behaviour.h"
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/frame_call_batch.h"
 
 namespace Extends {

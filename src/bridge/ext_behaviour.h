@@ -23,8 +23,8 @@
 
 #include <stdexcept>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
 #include "platform/lua/luart.h"
 
 namespace Extends {

@@ -1,7 +1,7 @@
 #include "bridge/followers.h"
 
 #include "bridge/ext_behaviour.h"
-#include "platform/engine/time.h"
+#include "platform/engine/objects/time.h"
 
 namespace Extends {
 

@@ -27,11 +27,11 @@
 // clearing one only drops it. A destroyed PositionOffectExtBehaviour clears both functions.
 #include <string>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/objects/transform.h"
 #include "platform/lua/luart.h"
 
 namespace engine {

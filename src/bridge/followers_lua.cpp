@@ -3,7 +3,7 @@
 #include "bridge/followers.h"
 #include "bridge/load_scene_ext_behaviour.h"
 #include "bridge/timer_ext_behaviour.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/game_object.h"
 #include "platform/lua/luart.h"
 
 namespace Extends {

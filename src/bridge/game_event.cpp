@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "platform/lua/stack.h"
 
 namespace AppFramework {

@@ -38,9 +38,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/persistent_event.h"
+#include "platform/engine/base/persistent_event.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/handles.h"
 
 namespace engine {

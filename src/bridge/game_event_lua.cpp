@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bridge/game_event.h"
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

@@ -1,8 +1,8 @@
 #include "bridge/load_scene_ext_behaviour.h"
 
 #include "bridge/ext_behaviour.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_manager.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/scene_manager.h"
 
 namespace Extends {
 

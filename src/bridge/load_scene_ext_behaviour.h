@@ -2,7 +2,7 @@
 // LoadSceneExtBehaviour: scripts change the scene through it (obj:LoadScene(name),
 // obj:LoadSceneAsync(name, fn)).
 //
-// LoadScene hands a single load to the engine (platform/engine/scene_manager.h) and returns.
+// LoadScene hands a single load to the engine (platform/engine/objects/scene_manager.h) and returns.
 // LoadSceneAsync starts LoadSceneAsyncRoutine on the component: its first step, inside the call,
 // starts the engine's asynchronous single load; the task keeps its own operation (so a second
 // load on the same component does not steal the first one's) and also records the newest in
@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/task.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/task.h"
 #include "platform/lua/luart.h"
 
 namespace engine {

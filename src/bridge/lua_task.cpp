@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bridge/lua_host_call.h"
-#include "platform/engine/log.h"
-#include "platform/engine/physics2d.h"
-#include "platform/engine/physics3d.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/physics/physics3d.h"
 #include "platform/lua/exception.h"
 #include "platform/lua/stack.h"
 

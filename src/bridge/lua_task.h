@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/behavior_tree.h"
+#include "platform/engine/objects/behavior_tree.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

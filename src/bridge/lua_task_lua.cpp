@@ -8,9 +8,9 @@
 
 #include "bridge/lua_task.h"
 #include "bridge/shared_lua_variable.h"
-#include "platform/engine/behavior_tree.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/behavior_tree.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

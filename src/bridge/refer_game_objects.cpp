@@ -1,8 +1,8 @@
 #include "bridge/refer_game_objects.h"
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_reader.h"
 
 namespace AppFramework {
 

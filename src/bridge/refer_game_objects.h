@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
 
 namespace engine {
 class ComponentRegistry;

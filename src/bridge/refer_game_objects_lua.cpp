@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bridge/refer_game_objects.h"
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "platform/engine/animation.h"
-#include "platform/engine/canvas.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/sorting_group.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/animation/particle_system.h"
+#include "platform/engine/cameras/sorting_group.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/canvas.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 

@@ -5,7 +5,7 @@
 #include "bridge/load_scene_ext_behaviour.h"
 #include "bridge/scene_object_extensions.h"
 #include "bridge/start_ext_behaviour.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/game_object.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

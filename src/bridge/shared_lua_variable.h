@@ -16,7 +16,7 @@
 #include <any>
 #include <string>
 
-#include "platform/engine/behavior_tree.h"
+#include "platform/engine/objects/behavior_tree.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bridge/listener_list.h"
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 
 namespace engine {
 class GameObject;

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
 

@@ -14,7 +14,7 @@
 #include "base/safe_path.h"
 #include "core/package_reader.h"
 #include "core/unpack_names.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
 #include "resources/util.h"
 
 namespace fs = std::filesystem;

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/task.h"
+#include "platform/engine/objects/task.h"
 
 namespace AppFramework {
 

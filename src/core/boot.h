@@ -35,9 +35,9 @@
 #include "base/file_lists.h"
 #include "core/archive_parts_unpack.h"
 #include "core/file_list_unpack.h"
-#include "platform/engine/component.h"
-#include "platform/engine/task.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/task.h"
+#include "platform/engine/ui/ui.h"
 
 namespace engine {
 class ComponentRegistry;

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/application.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/base/application.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/ui/rect_transform.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/engine/tween.h"
+#include "platform/engine/animation/tween.h"
 #include "platform/lua/action.h"
 #include "platform/lua/luart.h"
 

@@ -5,8 +5,8 @@
 #include "base/file_util.h"
 #include "base/safe_path.h"
 #include "core/unpack_names.h"
-#include "platform/engine/log.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/text_resources.h"
 #include "resources/util.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 // whole package before any file is copied. The copies are written without a sync each; the
 // data folder is synced before the pending list says they are done (when the unpack
 // completes, and when the owner goes in the middle). Each copy's read and write are file
-// operations of the engine (platform/engine/file_io.h), run on its I/O workers and completed
+// operations of the engine (platform/engine/files/file_io.h), run on its I/O workers and completed
 // on the main thread. When the owner goes in the middle, SavePendingList first waits for the
 // writes under way and removes their files (those copies are still pending; one still reading
 // is dropped with its task), so the data folder holds exactly the files the list does not
@@ -39,9 +39,9 @@
 #include "base/app_const.h"
 #include "base/file_lists.h"
 #include "core/package_reader.h"
-#include "platform/engine/component.h"
-#include "platform/engine/file_io.h"
-#include "platform/engine/task.h"
+#include "platform/engine/files/file_io.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/task.h"
 
 namespace AppFramework {
 

@@ -4,7 +4,7 @@
 
 #include "core/game_manager.h"
 #include "core/lua_manager.h"
-#include "platform/engine/device.h"
+#include "platform/engine/files/device.h"
 #include "resources/location_manager.h"
 #include "resources/resource_manager.h"
 #include "resources/timer_manager.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/app_const.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 

@@ -5,12 +5,12 @@
 
 #include "base/file_util.h"
 #include "core/lua_manager.h"
-#include "platform/engine/application.h"
-#include "platform/engine/ascii.h"
-#include "platform/engine/device.h"
-#include "platform/engine/log.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/base/application.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/rendering/renderer.h"
 #include "platform/lua/luart.h"
 
 namespace fs = std::filesystem;

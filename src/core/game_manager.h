@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/manager_singleton.h"
-#include "platform/engine/component.h"
-#include "platform/engine/task.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/task.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

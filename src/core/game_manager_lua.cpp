@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/game_manager.h"
-#include "platform/engine/sandbox.h"
+#include "platform/engine/files/sandbox.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

@@ -12,7 +12,7 @@
 // states bound before are not affected.
 #include <span>
 
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/binder.h"
 
 namespace luart {

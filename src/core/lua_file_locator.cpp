@@ -5,7 +5,7 @@
 
 #include "base/app_const.h"
 #include "base/safe_path.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/base/text_resources.h"
 
 namespace AppFramework {
 namespace {

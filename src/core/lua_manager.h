@@ -35,8 +35,8 @@
 
 #include "base/manager_singleton.h"
 #include "core/lua_file_locator.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/handles.h"
 
 namespace luart {

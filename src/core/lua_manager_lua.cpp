@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/lua_manager.h"
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

@@ -6,8 +6,8 @@
 
 #include "base/file_util.h"
 #include "base/safe_path.h"
-#include "platform/engine/device.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/files/web_request.h"
 #include "resources/util.h"
 
 namespace fs = std::filesystem;

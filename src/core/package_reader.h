@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/file_io.h"
-#include "platform/engine/task.h"
+#include "platform/engine/files/file_io.h"
+#include "platform/engine/objects/task.h"
 
 namespace AppFramework {
 

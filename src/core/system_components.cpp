@@ -5,7 +5,7 @@
 #include "bridge/refer_game_objects.h"
 #include "core/boot.h"
 #include "core/lua_binder.h"
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "scene/collect_effects_lua.h"
 #include "scene/level_components_lua.h"
 #include "ui/ui_components.h"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/sprite_atlas.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/sprite_atlas.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

@@ -20,8 +20,8 @@
 #include <string>
 
 #include "base/manager_singleton.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/handles.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/app_const.h"
-#include "platform/engine/asset.h"
+#include "platform/engine/assets/asset.h"
 
 namespace AppFramework {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/engine/location.h"
+#include "platform/engine/files/location.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

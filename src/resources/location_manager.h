@@ -28,7 +28,7 @@
 #include <cstdint>
 
 #include "base/manager_singleton.h"
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

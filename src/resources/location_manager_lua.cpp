@@ -1,6 +1,6 @@
 #include "resources/location_manager_lua.h"
 
-#include "platform/engine/location.h"
+#include "platform/engine/files/location.h"
 #include "platform/lua/luart.h"
 #include "resources/location_manager.h"
 

@@ -14,10 +14,10 @@
 
 #include "base/app_const.h"
 #include "base/safe_path.h"
-#include "platform/engine/ascii.h"
-#include "platform/engine/device.h"
-#include "platform/engine/log.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/text_resources.h"
+#include "platform/engine/files/device.h"
 #include "platform/lua/luart.h"
 #include "resources/util.h"
 

@@ -89,9 +89,9 @@
 #include <vector>
 
 #include "base/manager_singleton.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/asset_bundle.h"
-#include "platform/engine/component.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/asset_bundle.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/handles.h"
 #include "resources/bundle_index.h"
 #include "resources/id_pair_set.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

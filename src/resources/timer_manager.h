@@ -56,7 +56,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

@@ -10,13 +10,13 @@
 #include <stdexcept>
 
 #include "base/app_const.h"
-#include "platform/engine/ascii.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/random.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
 #include "resources/utf_text.h"
 
 namespace AppFramework {

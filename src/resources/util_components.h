@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
 #include "resources/util.h"
 
 namespace AppFramework {

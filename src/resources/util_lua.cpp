@@ -5,10 +5,10 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/math.h"
-#include "platform/engine/sandbox.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/files/sandbox.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
 #include "platform/lua/luart.h"
 #include "resources/util.h"
 

@@ -9,8 +9,8 @@
 #include "base/app_const.h"
 #include "base/file_util.h"
 #include "base/safe_path.h"
-#include "platform/engine/ascii.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/base/text_resources.h"
 #include "resources/util.h"
 
 namespace AppFramework {

@@ -28,8 +28,8 @@
 #include <memory>
 
 #include "base/manager_singleton.h"
-#include "platform/engine/component.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/files/web_request.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/handles.h"
 
 namespace AppFramework {

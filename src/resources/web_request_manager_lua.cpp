@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/web_request.h"
+#include "platform/engine/files/web_request.h"
 #include "platform/lua/luart.h"
 #include "resources/web_request_manager.h"
 

@@ -1,6 +1,6 @@
 #include "scene/animation_clip_2d.h"
 
-#include "platform/engine/time.h"
+#include "platform/engine/objects/time.h"
 
 namespace AppFramework {
 

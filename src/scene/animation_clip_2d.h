@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/component.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/scriptable_object.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/scriptable_object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/rendering/renderer.h"
 
 namespace AppFramework {
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/object_copy.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/object_copy.h"
 
 namespace AppFramework::collect {
 

@@ -16,11 +16,11 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
-#include "platform/engine/task.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/objects/task.h"
 
 namespace AppFramework::collect {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "platform/lua/action.h"
 #include "platform/lua/luart.h"
 #include "scene/random_range_collect.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/component.h"
 
 namespace FishPath {
 

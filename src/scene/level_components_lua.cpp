@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "platform/lua/luart.h"
 #include "scene/fish_path.h"
 #include "scene/level_marks.h"

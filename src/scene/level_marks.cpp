@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
 
 namespace AppFramework {
 

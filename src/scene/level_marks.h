@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
-#include "platform/engine/task.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/objects/task.h"
+#include "platform/engine/objects/transform.h"
 #include "scene/fish_path.h"
 
 namespace AppFramework {

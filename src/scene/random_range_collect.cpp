@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/random.h"
-#include "platform/engine/time.h"
+#include "platform/engine/base/random.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/time.h"
 #include "scene/collect_effect.h"
 
 namespace AppFramework {

@@ -15,9 +15,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/math.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 

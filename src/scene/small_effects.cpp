@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
-#include "platform/engine/tween.h"
+#include "platform/engine/animation/tween.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/random.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Small visual effects that scenes place on their objects and bind to events (scene-file
-// event bindings, platform/engine/persistent_call.h); no Lua binding.
+// event bindings, platform/engine/ui/persistent_call.h); no Lua binding.
 //
 //   StaticColorSpriteMaterial  the flat-colour material of the shader "Sprites/Sprite-StaticColor":
 //                              one instance, built on first use and shared by every WhiteFlash.
@@ -20,14 +20,14 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/engine/animator.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/component.h"
-#include "platform/engine/math.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/shader.h"
-#include "platform/engine/task.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/animation/animator.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/shader.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/task.h"
+#include "platform/engine/objects/transform.h"
+#include "platform/engine/rendering/renderer.h"
 
 namespace AppFramework {
 

@@ -31,9 +31,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/math.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/tween.h"
+#include "platform/engine/animation/tween.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/transform.h"
 
 namespace AppFramework {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/objects/scene_reader.h"
 
 namespace AppFramework {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/component.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/object.h"
 #include "platform/engine/reflection.h"
 
 namespace engine {

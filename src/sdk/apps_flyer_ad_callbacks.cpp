@@ -1,6 +1,6 @@
 #include "sdk/apps_flyer_ad_callbacks.h"
 
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
 #include "sdk/main_thread_relay.h"
 
 namespace AppFramework {

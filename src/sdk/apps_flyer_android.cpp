@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
 #include "sdk/apps_flyer_callback_manager.h"
 
 namespace AppFramework {

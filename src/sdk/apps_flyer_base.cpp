@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
 #include "sdk/apps_flyer_callback_manager.h"
 
 namespace AppFramework {

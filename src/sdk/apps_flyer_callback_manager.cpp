@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "platform/engine/ascii.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/objects/engine.h"
 #include "sdk/apps_flyer_sdk.h"
 
 namespace AppFramework {

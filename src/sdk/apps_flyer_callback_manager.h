@@ -26,9 +26,9 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/engine/component.h"
-#include "platform/engine/log.h"
-#include "platform/engine/native_message.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/native_message.h"
+#include "platform/engine/objects/component.h"
 #include "sdk/apps_flyer_base.h"
 
 namespace AppFramework {

@@ -1,6 +1,6 @@
 #include "sdk/apps_flyer_client_callback.h"
 
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
 #include "sdk/apps_flyer_sdk.h"
 #include "sdk/main_thread_relay.h"
 

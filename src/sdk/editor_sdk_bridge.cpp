@@ -3,8 +3,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/engine/log.h"
-#include "platform/engine/task.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/task.h"
 #include "sdk/apps_flyer_callback_manager.h"
 
 namespace AppFramework {

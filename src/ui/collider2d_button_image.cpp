@@ -1,6 +1,6 @@
 #include "ui/collider2d_button_image.h"
 
-#include "platform/engine/camera.h"
+#include "platform/engine/cameras/camera.h"
 
 namespace AppFramework {
 

@@ -8,7 +8,7 @@
 // base switched it off; the old fill runs the same empty population, so the mesh stays empty
 // either way.
 //
-// As the image's location filter (platform/engine/raycast_filter.h) it replaces the image's
+// As the image's location filter (platform/engine/ui/raycast_filter.h) it replaces the image's
 // own test: the screen point (x, y, 0) is carried into the world through the raycast's camera
 // (ScreenToWorldPoint) and its x, y tested against `areaColliders` in order. Not inverted, the
 // point is valid at the first collider that overlaps it and invalid when none does; inverted,
@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/physics2d.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 

@@ -1,8 +1,8 @@
 #include "ui/dynamic_font_texture_rebuild_tracker.h"
 
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
 
 namespace AppFramework {
 

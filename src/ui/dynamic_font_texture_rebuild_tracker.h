@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/component.h"
-#include "platform/engine/font.h"
-#include "platform/engine/font_update_tracker.h"
-#include "platform/engine/object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/ui/font.h"
+#include "platform/engine/ui/font_update_tracker.h"
 
 namespace AppFramework {
 

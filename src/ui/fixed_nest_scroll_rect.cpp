@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 namespace {

@@ -23,11 +23,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/event_system.h"
-#include "platform/engine/object.h"
-#include "platform/engine/scroll_rect.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/objects/transform.h"
+#include "platform/engine/ui/event_system.h"
+#include "platform/engine/ui/scroll_rect.h"
 
 namespace AppFramework {
 

@@ -1,8 +1,8 @@
 #include "ui/inline_icon.h"
 
-#include "platform/engine/engine.h"
-#include "platform/engine/layers.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/base/layers.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/ui/ui.h"
 #include "ui/number_culture.h"
 
 namespace AppFramework {

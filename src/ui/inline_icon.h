@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/default_controls.h"
-#include "platform/engine/math.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/ui/default_controls.h"
 #include "resources/lazy_singleton.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 #include "ui/material_tag_parser.h"
 
-#include "platform/engine/color_utility.h"
-#include "platform/engine/utf16.h"
+#include "platform/engine/base/color_utility.h"
+#include "platform/engine/base/utf16.h"
 #include "ui/markup_scan.h"
 #include "ui/number_culture.h"
 

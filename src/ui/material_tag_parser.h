@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/math.h"
+#include "platform/engine/base/math.h"
 
 namespace AppFramework {
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/ui.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/ui.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 

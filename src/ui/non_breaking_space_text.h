@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 namespace {

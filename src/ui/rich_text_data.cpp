@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/font.h"
-#include "platform/engine/log.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/ui/font.h"
 #include "resources/resource_manager.h"
 
 namespace AppFramework {

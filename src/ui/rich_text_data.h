@@ -1,6 +1,6 @@
 #pragma once
 // The rich-text renderer's data, taken from the game's resource bundles through the resource
-// manager (the renderer itself is the platform's package, platform/engine/rich_text.h).
+// manager (the renderer itself is the platform's package, platform/engine/ui/rich_text.h).
 //
 // Resource layout, relative paths handed to ResourceManager (bundles "res/" + the path in
 // lower case + AppConst::ExtName):
@@ -38,7 +38,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/rich_text.h"
+#include "platform/engine/ui/rich_text.h"
 
 namespace AppFramework {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/virtual_camera.h"
+#include "platform/engine/cameras/virtual_camera.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 

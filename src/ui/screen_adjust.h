@@ -20,9 +20,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/component.h"
-#include "platform/engine/object.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
 
 namespace AppFramework {
 

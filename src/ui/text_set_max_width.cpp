@@ -1,6 +1,6 @@
 #include "ui/text_set_max_width.h"
 
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 

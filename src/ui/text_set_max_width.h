@@ -25,10 +25,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/component.h"
-#include "platform/engine/layout.h"
-#include "platform/engine/object.h"
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/object.h"
+#include "platform/engine/ui/layout.h"
+#include "platform/engine/ui/rect_transform.h"
 
 namespace AppFramework {
 

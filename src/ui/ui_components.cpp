@@ -1,7 +1,7 @@
 #include "ui/ui_components.h"
 
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/text_fields.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/text_fields.h"
 #include "ui/collider2d_button_image.h"
 #include "ui/dynamic_font_texture_rebuild_tracker.h"
 #include "ui/fixed_nest_scroll_rect.h"

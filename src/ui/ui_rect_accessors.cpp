@@ -1,6 +1,6 @@
 #include "ui/ui_rect_accessors.h"
 
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/ui/rect_transform.h"
 
 namespace AppFramework {
 

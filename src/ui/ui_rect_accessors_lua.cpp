@@ -1,6 +1,6 @@
 #include "ui/ui_rect_accessors_lua.h"
 
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/ui/rect_transform.h"
 #include "platform/lua/luart.h"
 #include "ui/ui_rect_accessors.h"
 

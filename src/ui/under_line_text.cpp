@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/engine/game_object.h"
-#include "platform/engine/transform.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
 #include "ui/markup_scan.h"
 
 namespace AppFramework {

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/ui.h"
+#include "platform/engine/ui/ui.h"
 #include "ui/inline_icon.h"
 #include "ui/material_tag_parser.h"
 

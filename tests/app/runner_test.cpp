@@ -17,7 +17,7 @@
 #include <iterator>
 
 #include "package_builder/package_builder.h"
-#include "platform/engine/image_codec.h"
+#include "platform/engine/base/image_codec.h"
 
 namespace {
 

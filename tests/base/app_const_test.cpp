@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/device.h"
+#include "platform/engine/files/device.h"
 
 using AppFramework::AppConst;
 

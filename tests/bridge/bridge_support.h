@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/lua_binder.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 
 namespace bridge_test {

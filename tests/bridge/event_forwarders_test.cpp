@@ -6,15 +6,15 @@
 #include <string>
 
 #include "bridge/bridge_support.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/event_system.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/input.h"
-#include "platform/engine/physics2d.h"
-#include "platform/engine/physics3d.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/animation/animation.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/files/input.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/physics/physics3d.h"
+#include "platform/engine/rendering/renderer.h"
+#include "platform/engine/ui/event_system.h"
+#include "platform/engine/ui/ui.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_support.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "bridge/dictionary_ext.h"
 #include "core/lua_binder.h"
 #include "platform/device/analytics_sdk.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

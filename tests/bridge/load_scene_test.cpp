@@ -7,8 +7,8 @@
 #include <random>
 
 #include "bridge/bridge_support.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene_manager.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_manager.h"
 
 namespace {
 

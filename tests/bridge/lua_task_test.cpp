@@ -9,9 +9,9 @@
 
 #include "bridge/shared_lua_variable.h"
 #include "core/lua_host_support.h"
-#include "platform/engine/behavior_tree.h"
-#include "platform/engine/physics2d.h"
-#include "platform/engine/physics3d.h"
+#include "platform/engine/objects/behavior_tree.h"
+#include "platform/engine/physics/physics2d.h"
+#include "platform/engine/physics/physics3d.h"
 
 namespace AppFramework {
 namespace {

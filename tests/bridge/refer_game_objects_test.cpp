@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "core/lua_binder.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/scene_reader.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "platform/lua/luart.h"
 
 namespace AppFramework {

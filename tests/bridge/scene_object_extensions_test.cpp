@@ -4,13 +4,13 @@
 
 #include "bridge/bridge_support.h"
 #include "core/system_components.h"
-#include "platform/engine/animation.h"
-#include "platform/engine/canvas.h"
-#include "platform/engine/event_system.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/sorting_group.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/animation/particle_system.h"
+#include "platform/engine/cameras/sorting_group.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/canvas.h"
+#include "platform/engine/ui/event_system.h"
+#include "platform/engine/ui/ui.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "bridge/bridge_support.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "boot_support.h"
 #include "core/archive_parts_unpack.h"
-#include "platform/engine/application.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/base/application.h"
+#include "platform/engine/ui/ui.h"
 
 namespace boot_test {
 namespace {

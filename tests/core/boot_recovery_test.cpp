@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "boot_support.h"
-#include "platform/engine/application.h"
-#include "platform/engine/settings.h"
+#include "platform/engine/base/application.h"
+#include "platform/engine/files/settings.h"
 
 namespace boot_test {
 namespace {

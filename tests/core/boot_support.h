@@ -20,9 +20,9 @@
 
 #include "core/boot.h"
 #include "package_builder/package_builder.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
 
 namespace boot_test {
 

@@ -15,12 +15,12 @@
 #include "base/app_const.h"
 #include "core/boot_support.h"
 #include "core/game_begin.h"
-#include "platform/engine/application.h"
-#include "platform/engine/file_io.h"
-#include "platform/engine/file_util.h"
-#include "platform/engine/settings.h"
-#include "platform/engine/text_resources.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/base/application.h"
+#include "platform/engine/base/text_resources.h"
+#include "platform/engine/files/file_io.h"
+#include "platform/engine/files/file_util.h"
+#include "platform/engine/files/settings.h"
+#include "platform/engine/ui/ui.h"
 #include "resources/util.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/lua_host_support.h"
-#include "platform/engine/rect_transform.h"
+#include "platform/engine/ui/rect_transform.h"
 #include "ui/ui_rect_accessors.h"
 
 using AppFramework::AppConst;

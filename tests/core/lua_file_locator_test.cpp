@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/app_const.h"
-#include "core/lua_host_support.h"
 #include "base/safe_path.h"
-#include "platform/engine/text_resources.h"
+#include "core/lua_host_support.h"
+#include "platform/engine/base/text_resources.h"
 #include "platform/lua/luart.h"
 
 using AppFramework::AppConst;

@@ -15,10 +15,10 @@
 #include "core/lua_binder.h"
 #include "core/lua_manager.h"
 #include "platform/device/java_bridge.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/text_resources.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 
 namespace lua_host_test {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/engine/image_codec.h"
-#include "platform/engine/package_archive.h"
+#include "platform/engine/base/image_codec.h"
+#include "platform/engine/files/package_archive.h"
 #include "resources/crypto_test_support.h"
 #include "resources/util.h"
 

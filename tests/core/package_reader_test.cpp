@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/lua_host_support.h"
-#include "platform/engine/time.h"
+#include "platform/engine/objects/time.h"
 #include "platform/lua/bind.h"
 
 namespace {

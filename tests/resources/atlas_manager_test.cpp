@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/sprite_atlas.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/sprite_atlas.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 
 using AppFramework::AtlasManager;

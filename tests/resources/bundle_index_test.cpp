@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/app_const.h"
-#include "platform/engine/asset.h"
-#include "platform/engine/engine.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/objects/engine.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/location.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/location.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/location_manager_lua.h"
 

@@ -4,8 +4,8 @@
 
 #include "base/app_const.h"
 #include "crypto_test_support.h"
-#include "platform/engine/device.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/base/text_resources.h"
+#include "platform/engine/files/device.h"
 #include "resources/util.h"
 
 namespace {

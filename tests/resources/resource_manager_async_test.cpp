@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/asset_bundle.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/text_resources.h"
+#include "platform/engine/assets/asset_bundle.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/text_resources.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resource_manager_support.h"
 #include "resources/resource_manager_lua.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/timer_manager_lua.h"
 

@@ -10,9 +10,9 @@
 
 #include "base/app_const.h"
 #include "core/lua_binder.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/util.h"
 

@@ -9,9 +9,9 @@
 #include <stdexcept>
 
 #include "base/app_const.h"
-#include "platform/engine/device.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
 #include "resources/util_components.h"
 
 using AppFramework::AppConst;

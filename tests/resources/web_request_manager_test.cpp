@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/web_request.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/web_request.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/web_request_manager_lua.h"
 #include "support/http_server.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/lua_host_support.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/random.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/random.h"
+#include "platform/engine/objects/engine.h"
 #include "scene/random_range_collect.h"
 #include "scene/random_speed_collect.h"
 

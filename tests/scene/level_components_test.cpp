@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../core/lua_host_support.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
 #include "scene/fish_path.h"
 #include "scene/level_marks.h"
 #include "scene/map_grids.h"

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/animation.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/persistent_call.h"
-#include "platform/engine/random.h"
-#include "platform/engine/time.h"
-#include "platform/engine/tween.h"
+#include "platform/engine/animation/animation.h"
+#include "platform/engine/animation/tween.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/random.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/time.h"
+#include "platform/engine/ui/persistent_call.h"
 #include "scene/level_components_lua.h"
 
 namespace AppFramework {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/lua_host_support.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
-#include "platform/engine/tween.h"
+#include "platform/engine/animation/tween.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
 
 namespace AppFramework {
 namespace {

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/persistent_call.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/reflection.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/text_generator.h"
+#include "platform/engine/ui/persistent_call.h"
+#include "platform/engine/ui/text_generator.h"
 
 namespace AppFramework {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
 #include "sdk/apps_flyer_callback_manager.h"

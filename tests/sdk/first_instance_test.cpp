@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "platform/device/java_bridge.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/native_message.h"
-#include "platform/engine/log.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/native_message.h"
+#include "platform/engine/objects/engine.h"
 #include "sdk/apps_flyer_callback_manager.h"
 #include "sdk/apps_flyer_sdk.h"
 

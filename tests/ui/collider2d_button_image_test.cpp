@@ -6,14 +6,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/canvas.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/event_system.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/web_texture.h"
+#include "platform/engine/assets/web_texture.h"
+#include "platform/engine/builtin_components.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/objects/transform.h"
+#include "platform/engine/ui/canvas.h"
+#include "platform/engine/ui/event_system.h"
 #include "ui/ui_components.h"
 
 namespace AppFramework {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/font.h"
-#include "platform/engine/font_update_tracker.h"
-#include "platform/engine/log.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/ui/font.h"
+#include "platform/engine/ui/font_update_tracker.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 namespace {

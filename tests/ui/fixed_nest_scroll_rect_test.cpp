@@ -7,14 +7,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/event_system.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rect_transform.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/scroll_rect.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/builtin_components.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/event_system.h"
+#include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/scroll_rect.h"
+#include "platform/engine/ui/ui.h"
 #include "ui/ui_components.h"
 
 namespace AppFramework {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/utf16.h"
+#include "platform/engine/base/utf16.h"
 #include "ui/markup_scan.h"
 #include "ui/number_culture.h"
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/mesh_builder.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/ui/mesh_builder.h"
 
 namespace AppFramework {
 namespace {

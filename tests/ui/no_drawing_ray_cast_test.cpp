@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/canvas.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/screen.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/rendering/renderer.h"
+#include "platform/engine/ui/canvas.h"
 #include "ui/ui_components.h"
 
 namespace AppFramework {

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/font.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/ui.h"
-#include "platform/engine/utf16.h"
+#include "platform/engine/base/utf16.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/ui/font.h"
+#include "platform/engine/ui/ui.h"
 
 namespace AppFramework {
 namespace {

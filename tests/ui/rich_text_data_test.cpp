@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/ascii.h"
-#include "platform/engine/asset_bundle_writer.h"
-#include "platform/engine/rect_transform.h"
-#include "platform/engine/rich_text.h"
+#include "platform/engine/assets/asset_bundle_writer.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/rich_text.h"
 #include "resources/resource_manager_support.h"
 
 namespace AppFramework {

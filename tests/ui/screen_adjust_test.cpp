@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "core/lua_host_support.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/log.h"
-#include "platform/engine/screen.h"
-#include "platform/engine/virtual_camera.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/cameras/virtual_camera.h"
+#include "platform/engine/files/screen.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
 namespace {

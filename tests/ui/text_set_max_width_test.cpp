@@ -6,13 +6,14 @@
 
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/font.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/input_field.h"
-#include "platform/engine/layout.h"
-#include "platform/engine/scene_reader.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/builtin_components.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/font.h"
+#include "platform/engine/ui/input_field.h"
+#include "platform/engine/ui/layout.h"
+#include "platform/engine/ui/ui.h"
 #include "ui/non_breaking_space_text.h"
 #include "ui/replace_emoji.h"
 #include "ui/ui_components.h"

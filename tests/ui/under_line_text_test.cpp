@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/engine.h"
-#include "platform/engine/font.h"
-#include "platform/engine/layers.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/utf16.h"
+#include "platform/engine/base/layers.h"
+#include "platform/engine/base/utf16.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/transform.h"
+#include "platform/engine/ui/font.h"
 #include "ui/inline_icon.h"
 
 namespace AppFramework {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/asset_bundle_writer.h"
+#include "platform/engine/assets/asset_bundle_writer.h"
 
 namespace {
 

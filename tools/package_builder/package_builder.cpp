@@ -12,8 +12,8 @@
 
 #include "base/file_util.h"
 #include "base/safe_path.h"
-#include "platform/engine/ascii.h"
-#include "platform/engine/image_codec.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/base/image_codec.h"
 #include "resources/util.h"
 
 namespace AppFramework::tools {

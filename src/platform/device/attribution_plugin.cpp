@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "platform/device/java_bridge.h"
-#include "platform/engine/log.h"
-#include "platform/engine/native_message.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/native_message.h"
 
 namespace device {
 

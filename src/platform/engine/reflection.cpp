@@ -1,15 +1,15 @@
 #include "platform/engine/reflection.h"
 
-#include "platform/engine/asset.h"
-#include "platform/engine/component.h"
-#include "platform/engine/font.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rect_transform.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/scriptable_object.h"
-#include "platform/engine/text_generator.h"
-#include "platform/engine/transform.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/scriptable_object.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/transform.h"
+#include "platform/engine/rendering/renderer.h"
+#include "platform/engine/ui/font.h"
+#include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/text_generator.h"
+#include "platform/engine/ui/ui.h"
 
 namespace engine::reflection {
 

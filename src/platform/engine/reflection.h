@@ -43,9 +43,9 @@
 #include <variant>
 #include <vector>
 
-#include "platform/engine/camera.h"
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/object.h"
 
 namespace engine::reflection {
 

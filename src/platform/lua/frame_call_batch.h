@@ -6,7 +6,7 @@
 // batch is open and the stack is as the calls left it (empty at rest).
 #include <optional>
 
-#include "platform/engine/engine.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/handles.h"
 
 namespace luart {

@@ -1,6 +1,6 @@
 #include "platform/lua/looper.h"
 
-#include "platform/engine/time.h"
+#include "platform/engine/objects/time.h"
 #include "platform/lua/state.h"
 
 namespace luart {

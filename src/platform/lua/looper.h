@@ -8,7 +8,7 @@
 // threads, once a frame. Bound to no state, or to a closed one, it does nothing.
 #include <memory>
 
-#include "platform/engine/component.h"
+#include "platform/engine/objects/component.h"
 #include "platform/lua/token.h"
 
 namespace luart {

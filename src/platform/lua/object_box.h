@@ -19,7 +19,7 @@
 #include <typeinfo>
 #include <type_traits>
 
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 
 namespace luart::detail {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/sandbox.h"
+#include "platform/engine/files/sandbox.h"
 #include "platform/lua/bind.h"
 #include "platform/lua/state_data.h"
 

@@ -41,8 +41,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/engine/math.h"
-#include "platform/engine/object.h"
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/byte_array.h"
 #include "platform/lua/byte_buffer.h"
 #include "platform/lua/exception.h"

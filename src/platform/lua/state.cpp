@@ -3,8 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/engine/log.h"
-#include "platform/engine/sandbox.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/files/sandbox.h"
 #include "platform/lua/bind.h"
 #include "platform/lua/exception.h"
 #include "platform/lua/locator.h"

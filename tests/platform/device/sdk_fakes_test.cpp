@@ -9,8 +9,8 @@
 #include "platform/device/ad_sdk.h"
 #include "platform/device/attribution_plugin.h"
 #include "platform/device/java_bridge.h"
-#include "platform/engine/log.h"
-#include "platform/engine/native_message.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/base/native_message.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/asset.h"
-#include "platform/engine/camera.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/rect_transform.h"
-#include "platform/engine/renderer.h"
-#include "platform/engine/text_generator.h"
-#include "platform/engine/ui.h"
+#include "platform/engine/assets/asset.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/rendering/renderer.h"
+#include "platform/engine/ui/rect_transform.h"
+#include "platform/engine/ui/text_generator.h"
+#include "platform/engine/ui/ui.h"
 
 namespace engine::reflection {
 namespace {

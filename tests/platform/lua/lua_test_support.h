@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/object.h"
+#include "platform/engine/objects/object.h"
 #include "platform/lua/luart.h"
 
 namespace luart_test {

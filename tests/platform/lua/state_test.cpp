@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/engine/log.h"
-#include "platform/lua/luart.h"
+#include "platform/engine/base/log.h"
 #include "platform/lua/lua_test_support.h"
+#include "platform/lua/luart.h"
 
 namespace {
 

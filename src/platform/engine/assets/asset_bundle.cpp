@@ -1,0 +1,675 @@
+#include "platform/engine/assets/asset_bundle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <unordered_set>
+#include <cerrno>
+#include <cstring>
+#include <cmath>
+#include <utility>
+
+#include "platform/engine/assets/scriptable_object.h"
+#include "platform/engine/base/ascii.h"
+#include "platform/engine/base/log.h"
+#include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/time.h"
+
+namespace engine {
+
+using nlohmann::json;
+
+struct AssetBundle::Entry {
+  std::string name;
+  AssetKind kind = AssetKind::Text;
+  std::string payload;          // dropped once the asset is made
+  std::unique_ptr<Asset> asset;  // made on first request
+  std::string failure;          // why making it failed (then it is not tried again)
+  bool making = false;          // guards against a reference cycle
+};
+
+struct AssetBundle::Parsed {
+  std::string name;
+  bool scene = false;
+  std::vector<Entry> entries;
+};
+
+namespace {
+
+// ---- registry
+
+struct BundleState {
+  std::vector<std::unique_ptr<AssetBundle>> loaded;
+  std::unordered_multiset<std::string> names;  // the names of `loaded`, for the second-load test
+  std::vector<std::unique_ptr<Asset>> orphans;  // assets that outlived Unload(false)
+  ~BundleState() {
+    // At process exit: take the bundles down first (they may still hand assets to
+    // `orphans`), then the orphans.
+    while (!loaded.empty()) loaded.back()->Unload(true);
+    orphans.clear();
+  }
+};
+
+BundleState& State() {
+  static BundleState state;
+  return state;
+}
+
+int64_t CurrentFrame() { return Engine::Current() ? Time::frameCount() : -1; }
+
+// True once a frame later than `start_frame` has begun (always without a running engine).
+bool LaterFrame(int64_t start_frame) { return !Engine::Current() || Time::frameCount() > start_frame; }
+
+// ---- archive reading
+
+struct ZipCloser {
+  void operator()(zip_t* za) const { zip_discard(za); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+// Reads a whole entry, checking its size and checksum. `budget` is what the bundle may still
+// take and shrinks by the entry's size.
+bool ReadEntry(zip_t* za, zip_int64_t index, uint64_t* budget, std::string* out, std::string* error) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    *error = std::string("cannot read entry information: ") + zip_strerror(za);
+    return false;
+  }
+  const std::string name = (st.valid & ZIP_STAT_NAME) ? st.name : "?";
+  if (st.size > *budget) {
+    *error = "entry '" + name + "' is too large";
+    return false;
+  }
+  zip_file_t* file = zip_fopen_index(za, zip_uint64_t(index), 0);
+  if (!file) {
+    *error = "cannot open entry '" + name + "': " + zip_strerror(za);
+    return false;
+  }
+  out->resize(size_t(st.size));
+  uint64_t got = 0;
+  bool ok = true;
+  while (got < st.size) {
+    zip_int64_t n = zip_fread(file, out->data() + got, st.size - got);
+    if (n < 0) {
+      *error = "cannot read entry '" + name + "': " + zip_file_strerror(file);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    got += uint64_t(n);
+  }
+  if (ok && got != st.size) {
+    *error = "entry '" + name + "' is shorter than its recorded size";
+    ok = false;
+  }
+  if (ok) {
+    // One more read reaches the end of the entry, where the checksum is verified, and shows
+    // data beyond the recorded size.
+    char extra;
+    zip_int64_t n = zip_fread(file, &extra, 1);
+    if (n != 0) {
+      *error = n < 0 ? "cannot read entry '" + name + "': " + zip_file_strerror(file)
+                     : "entry '" + name + "' is longer than its recorded size";
+      ok = false;
+    }
+  }
+  if (zip_fclose(file) != 0 && ok) {
+    *error = "cannot read entry '" + name + "'";
+    ok = false;
+  }
+  if (ok) *budget -= st.size;
+  return ok;
+}
+
+bool ParseIndex(zip_t* za, std::string* name, bool* scene,
+                std::vector<std::pair<std::string, std::string>>* assets_kind_entry,
+                std::vector<std::string>* asset_names, std::string* error) {
+  zip_int64_t index = zip_name_locate(za, bundle_format::kIndexEntry, 0);
+  if (index < 0) {
+    *error = std::string("no index entry '") + bundle_format::kIndexEntry + "'";
+    return false;
+  }
+  uint64_t budget = kMaxBundleIndexBytes;
+  std::string text;
+  if (!ReadEntry(za, index, &budget, &text, error)) return false;
+  json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) {
+    *error = "the index is not a JSON object";
+    return false;
+  }
+  auto format = j.find("format");
+  if (format == j.end() || !format->is_number_integer() || format->get<int64_t>() != bundle_format::kVersion) {
+    *error = "unsupported bundle format (expected format " + std::to_string(bundle_format::kVersion) + ")";
+    return false;
+  }
+  auto n = j.find("name");
+  if (n == j.end() || !n->is_string() || n->get_ref<const std::string&>().empty()) {
+    *error = "the index names no bundle";
+    return false;
+  }
+  *name = n->get<std::string>();
+  auto s = j.find("scene");
+  if (s != j.end() && !s->is_boolean()) {
+    *error = "the index's \"scene\" is not a boolean";
+    return false;
+  }
+  *scene = s != j.end() && s->get<bool>();
+  auto assets = j.find("assets");
+  if (assets == j.end() || !assets->is_array()) {
+    *error = "the index has no asset list";
+    return false;
+  }
+  for (const auto& a : *assets) {
+    const json* an = a.is_object() && a.contains("name") ? &a["name"] : nullptr;
+    const json* ak = a.is_object() && a.contains("kind") ? &a["kind"] : nullptr;
+    const json* ae = a.is_object() && a.contains("entry") ? &a["entry"] : nullptr;
+    if (!an || !ak || !ae || !an->is_string() || !ak->is_string() || !ae->is_string() ||
+        an->get_ref<const std::string&>().empty()) {
+      *error = "asset " + std::to_string(asset_names->size()) + " of the index is malformed";
+      return false;
+    }
+    asset_names->push_back(an->get<std::string>());
+    assets_kind_entry->emplace_back(ak->get<std::string>(), ae->get<std::string>());
+  }
+  return true;
+}
+
+// The whole of a bundle file (not zero-filled first), refusing one larger than a bundle may be.
+struct FileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+bool ReadBundleFile(const std::filesystem::path& path, FileBytes* out, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = std::string("cannot open the file: ") + std::strerror(errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = "not a regular file";
+    return false;
+  }
+  if (uint64_t(st.st_size) > kMaxBundleBytes + kMaxBundleIndexBytes) {
+    *error = "the file is larger than a bundle may be";
+    return false;
+  }
+  const size_t size = size_t(st.st_size);
+  out->data.reset(new uint8_t[size ? size : 1]);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, out->data.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = std::string("cannot read the file: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;  // shorter than it was: parsed as it is (a truncated archive fails)
+    got += size_t(n);
+  }
+  out->size = got;
+  return true;
+}
+
+std::unique_ptr<AssetBundle> Fail(std::string* error, std::string text) {
+  *error = std::move(text);
+  return nullptr;
+}
+
+// ---- payload helpers
+
+bool IsFinite(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+
+// A JSON object from a payload, or a discarded value.
+json ParseObject(const std::string& payload) {
+  json j = json::parse(payload, nullptr, /*allow_exceptions=*/false);
+  if (!j.is_discarded() && !j.is_object()) return json(json::value_t::discarded);
+  return j;
+}
+
+bool ReadNumbers(const json& j, const char* key, size_t count, float* out) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_array() || it->size() != count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsFinite((*it)[i])) return false;
+    out[i] = (*it)[i].get<float>();
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- AssetBundle
+
+AssetBundle::AssetBundle(Parsed parsed)
+    : Object(std::move(parsed.name)), entries_(std::move(parsed.entries)), scene_(parsed.scene) {}
+
+AssetBundle::~AssetBundle() {
+  auto& orphans = State().orphans;
+  for (auto& e : entries_) {
+    if (!e.asset) continue;
+    if (destroy_assets_) {
+      e.asset.reset();
+    } else {
+      orphans.push_back(std::move(e.asset));
+    }
+  }
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::FromArchive(zip_t* za, std::string* error) {
+  Parsed parsed;
+  std::vector<std::pair<std::string, std::string>> kind_entry;
+  std::vector<std::string> names;
+  if (!ParseIndex(za, &parsed.name, &parsed.scene, &kind_entry, &names, error)) return nullptr;
+  uint64_t budget = kMaxBundleBytes;
+  parsed.entries.resize(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    Entry& e = parsed.entries[i];
+    e.name = std::move(names[i]);
+    auto kind = ParseAssetKind(kind_entry[i].first);
+    if (!kind) return Fail(error, "asset '" + e.name + "' has the unknown kind '" + kind_entry[i].first + "'");
+    e.kind = *kind;
+    const std::string& entry = kind_entry[i].second;
+    zip_int64_t index = entry == bundle_format::kIndexEntry ? -1 : zip_name_locate(za, entry.c_str(), 0);
+    if (index < 0) return Fail(error, "the payload '" + entry + "' of asset '" + e.name + "' is missing");
+    if (!ReadEntry(za, index, &budget, &e.payload, error)) return nullptr;
+  }
+  return std::unique_ptr<AssetBundle>(new AssetBundle(std::move(parsed)));
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::Parse(std::span<const uint8_t> bytes, std::string* error) {
+  zip_error_t zerr;
+  zip_error_init(&zerr);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+  if (!src) {
+    std::string text = zip_error_strerror(&zerr);
+    zip_error_fini(&zerr);
+    return Fail(error, text);
+  }
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+  if (!za) {
+    zip_source_free(src);
+    std::string text = zip_error_strerror(&zerr);
+    zip_error_fini(&zerr);
+    return Fail(error, "not a readable archive: " + text);
+  }
+  zip_error_fini(&zerr);
+  ZipPtr archive(za);
+
+  return FromArchive(za, error);
+}
+
+std::unique_ptr<AssetBundle> AssetBundle::ParseFile(const std::filesystem::path& path, std::string* error) {
+  // The whole file is read with one system call and parsed in memory: libzip reading a file
+  // itself seeks and reads for every header and entry, which costs more than the read. The
+  // payloads are copied out, so the bytes go when the bundle is made.
+  FileBytes bytes;
+  if (!ReadBundleFile(path, &bytes, error)) return nullptr;
+  return Parse(std::span<const uint8_t>(bytes.data.get(), bytes.size), error);
+}
+
+AssetBundle* AssetBundle::Register(std::unique_ptr<AssetBundle> bundle, const std::string& label) {
+  BundleState& state = State();
+  if (state.names.contains(bundle->name())) {
+    Log::Error("The AssetBundle '" + label +
+               "' can't be loaded because another AssetBundle with the same files is already loaded.");
+    return nullptr;
+  }
+  state.names.insert(bundle->name());
+  state.loaded.push_back(std::move(bundle));
+  return state.loaded.back().get();
+}
+
+AssetBundle* AssetBundle::LoadFileNow(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Log::Error("Unable to open archive file: " + path.string());
+    return nullptr;
+  }
+  std::string error;
+  auto bundle = ParseFile(path, &error);
+  if (!bundle) {
+    Log::Error("Failed to read data for the AssetBundle '" + path.string() + "': " + error);
+    return nullptr;
+  }
+  return Register(std::move(bundle), path.string());
+}
+
+AssetBundle* AssetBundle::LoadMemoryNow(std::span<const uint8_t> bytes) {
+  std::string error;
+  auto bundle = Parse(bytes, &error);
+  if (!bundle) {
+    Log::Error("Failed to read data for the AssetBundle from memory: " + error);
+    return nullptr;
+  }
+  std::string label = bundle->name();
+  return Register(std::move(bundle), label);
+}
+
+AssetBundle* AssetBundle::LoadFromFile(const std::filesystem::path& path) { return LoadFileNow(path); }
+
+AssetBundle* AssetBundle::LoadFromMemory(std::span<const uint8_t> bytes) { return LoadMemoryNow(bytes); }
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromFileAsync(std::filesystem::path path) {
+  return std::shared_ptr<AssetBundleCreateRequest>(new AssetBundleCreateRequest(std::move(path), {}, true));
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundle::LoadFromMemoryAsync(std::vector<uint8_t> bytes) {
+  return std::shared_ptr<AssetBundleCreateRequest>(new AssetBundleCreateRequest({}, std::move(bytes), false));
+}
+
+std::vector<AssetBundle*> AssetBundle::GetAllLoadedAssetBundles() {
+  std::vector<AssetBundle*> out;
+  for (const auto& b : State().loaded) out.push_back(b.get());
+  return out;
+}
+
+void AssetBundle::UnloadAllAssetBundles(bool unloadAllObjects) {
+  auto& loaded = State().loaded;
+  while (!loaded.empty()) loaded.front()->Unload(unloadAllObjects);
+}
+
+void AssetBundle::DestroyOrphanedAssets() {
+  auto orphans = std::move(State().orphans);
+  State().orphans.clear();
+  orphans.clear();
+}
+
+void AssetBundle::set_name(std::string name) {
+  auto& state = State();
+  const bool registered =
+      std::any_of(state.loaded.begin(), state.loaded.end(), [this](const auto& b) { return b.get() == this; });
+  if (registered) {
+    state.names.erase(state.names.find(this->name()));
+    state.names.insert(name);
+  }
+  Object::set_name(std::move(name));
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  auto& state = State();
+  auto& loaded = state.loaded;
+  auto it = std::find_if(loaded.begin(), loaded.end(), [this](const auto& b) { return b.get() == this; });
+  if (it == loaded.end()) return;
+  state.names.erase(state.names.find(name()));
+  destroy_assets_ = unloadAllLoadedObjects;
+  std::unique_ptr<AssetBundle> self = std::move(*it);
+  loaded.erase(it);
+  self.reset();  // destroys this object
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& e : entries_) out.push_back(e.name);
+  return out;
+}
+
+bool AssetBundle::Contains(std::string_view name) const { return Find(name, std::nullopt).has_value(); }
+
+std::optional<size_t> AssetBundle::Find(std::string_view name, std::optional<AssetKind> kind) const {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if ((!kind || entries_[i].kind == *kind) && EqualsIgnoreAsciiCase(entries_[i].name, name)) return i;
+  }
+  return std::nullopt;
+}
+
+Asset* AssetBundle::LoadAsset(std::string_view name, std::optional<AssetKind> kind) {
+  if (scene_) {
+    Log::Error("This method cannot be used on a streamed scene AssetBundle ('" + this->name() + "').");
+    return nullptr;
+  }
+  auto i = Find(name, kind);
+  return i ? Make(*i) : nullptr;
+}
+
+std::vector<Asset*> AssetBundle::LoadAllAssets(std::optional<AssetKind> kind) {
+  std::vector<Asset*> out;
+  if (scene_) {
+    Log::Error("This method cannot be used on a streamed scene AssetBundle ('" + this->name() + "').");
+    return out;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (kind && entries_[i].kind != *kind) continue;
+    if (Asset* a = Make(i)) out.push_back(a);
+  }
+  return out;
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAssetAsync(std::string name, std::optional<AssetKind> kind) {
+  return std::shared_ptr<AssetBundleRequest>(new AssetBundleRequest(this, std::move(name), kind));
+}
+
+std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(std::optional<AssetKind> kind) {
+  return std::shared_ptr<AssetBundleRequest>(new AssetBundleRequest(this, std::nullopt, kind));
+}
+
+Asset* AssetBundle::Make(size_t index) {
+  Entry& e = entries_[index];
+  if (e.asset) return e.asset.get();
+  auto fail = [&](const std::string& why) -> Asset* {
+    e.failure = "Failed to load the " + std::string(AssetKindName(e.kind)) + " asset '" + e.name +
+                "' of the AssetBundle '" + name() + "': " + why;
+    Log::Error(e.failure);
+    return nullptr;
+  };
+  if (!e.failure.empty()) {
+    Log::Error(e.failure);
+    return nullptr;
+  }
+  if (e.making) return fail("it refers to itself");
+  e.making = true;
+  struct Unmark {
+    Entry& e;
+    ~Unmark() { e.making = false; }
+  } unmark{e};
+
+  // A texture (sprite, atlas or material reference) of this bundle, by name.
+  auto texture_named = [&](const std::string& n) -> Texture2D* {
+    auto i = Find(n, AssetKind::Texture);
+    return i ? static_cast<Texture2D*>(Make(*i)) : nullptr;
+  };
+
+  std::unique_ptr<Asset> made;
+  switch (e.kind) {
+    case AssetKind::Text:
+      made = std::make_unique<TextAsset>(e.name, e.payload);
+      break;
+    case AssetKind::Texture: {
+      std::string why;
+      auto image = DecodeImage(std::span(reinterpret_cast<const uint8_t*>(e.payload.data()), e.payload.size()), &why);
+      if (!image) return fail(why);
+      made = std::make_unique<Texture2D>(e.name, std::move(*image));
+      break;
+    }
+    case AssetKind::Sprite: {
+      json j = ParseObject(e.payload);
+      if (j.is_discarded()) return fail("its description is not a JSON object");
+      auto t = j.find("texture");
+      float rect[4], pivot[2];
+      if (t == j.end() || !t->is_string() || !ReadNumbers(j, "rect", 4, rect) || !ReadNumbers(j, "pivot", 2, pivot) ||
+          !j.contains("pixelsPerUnit") || !IsFinite(j["pixelsPerUnit"])) {
+        return fail("its description lacks the texture, rect, pivot or pixelsPerUnit");
+      }
+      const float ppu = j["pixelsPerUnit"].get<float>();
+      if (ppu <= 0) return fail("pixelsPerUnit must be positive");
+      Texture2D* texture = texture_named(t->get<std::string>());
+      if (!texture) return fail("its texture '" + t->get<std::string>() + "' is not available");
+      const SpriteRect r{rect[0], rect[1], rect[2], rect[3]};
+      if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > float(texture->width()) ||
+          r.y + r.height > float(texture->height())) {
+        return fail("its rectangle does not lie inside its texture");
+      }
+      made = std::make_unique<Sprite>(e.name, texture, r, Vector2{pivot[0], pivot[1]}, ppu);
+      break;
+    }
+    case AssetKind::SpriteAtlas: {
+      json j = ParseObject(e.payload);
+      if (j.is_discarded()) return fail("its description is not a JSON object");
+      auto tag = j.find("tag");
+      auto sprites = j.find("sprites");
+      if (tag == j.end() || !tag->is_string() || sprites == j.end() || !sprites->is_array()) {
+        return fail("its description lacks the tag or the sprite list");
+      }
+      std::vector<Handle<Sprite>> list;
+      for (const auto& s : *sprites) {
+        if (!s.is_string()) return fail("its sprite list holds a non-name");
+        auto i = Find(s.get<std::string>(), AssetKind::Sprite);
+        Asset* sprite = i ? Make(*i) : nullptr;
+        if (!sprite) return fail("its sprite '" + s.get<std::string>() + "' is not available");
+        list.emplace_back(static_cast<Sprite*>(sprite));
+      }
+      made = std::make_unique<SpriteAtlas>(e.name, tag->get<std::string>(), std::move(list));
+      break;
+    }
+    case AssetKind::Material: {
+      json j = ParseObject(e.payload);
+      if (j.is_discarded()) return fail("its description is not a JSON object");
+      auto shader = j.find("shader");
+      if (shader == j.end() || !shader->is_string()) return fail("its description names no shader");
+      Material::Properties<float> floats;
+      Material::Properties<Color> colors;
+      Material::Properties<Handle<Texture2D>> textures;
+      if (auto f = j.find("floats"); f != j.end()) {
+        if (!f->is_object()) return fail("its floats are not an object");
+        for (const auto& [k, v] : f->items()) {
+          if (!IsFinite(v)) return fail("its float '" + k + "' is not a number");
+          floats[k] = v.get<float>();
+        }
+      }
+      if (auto c = j.find("colors"); c != j.end()) {
+        if (!c->is_object()) return fail("its colors are not an object");
+        for (const auto& [k, v] : c->items()) {
+          json holder = {{"c", v}};
+          float rgba[4];
+          if (!ReadNumbers(holder, "c", 4, rgba)) return fail("its colour '" + k + "' is not [r, g, b, a]");
+          colors[k] = Color{rgba[0], rgba[1], rgba[2], rgba[3]};
+        }
+      }
+      if (auto t = j.find("textures"); t != j.end()) {
+        if (!t->is_object()) return fail("its textures are not an object");
+        for (const auto& [k, v] : t->items()) {
+          if (!v.is_string()) return fail("its texture '" + k + "' is not a name");
+          Texture2D* texture = texture_named(v.get<std::string>());
+          if (!texture) return fail("its texture '" + v.get<std::string>() + "' is not available");
+          textures[k] = texture;
+        }
+      }
+      made = std::make_unique<Material>(e.name, shader->get<std::string>(), std::move(floats), std::move(colors),
+                                        std::move(textures));
+      break;
+    }
+    case AssetKind::ObjectTemplate: {
+      json j = ParseObject(e.payload);
+      if (j.is_discarded()) return fail("its description is not a JSON object");
+      made = std::make_unique<ObjectTemplate>(e.name, e.payload, std::move(j));
+      break;
+    }
+    case AssetKind::Manifest: {
+      json j = ParseObject(e.payload);
+      auto bundles = j.is_discarded() ? j.end() : j.find("bundles");
+      if (j.is_discarded() || bundles == j.end() || !bundles->is_array()) return fail("it lists no bundles");
+      // The closures are computed again from the declared dependencies and must match the
+      // stored ones: a damaged list (a bundle depending on itself, an unknown or repeated
+      // bundle, a closure that does not follow from the declarations) refuses the manifest,
+      // so no loader ever walks a dependency list that could lead it round in circles.
+      std::vector<std::pair<std::string, std::vector<std::string>>> declared;
+      std::vector<std::vector<std::string>> stored;
+      auto names = [](const json& list, std::vector<std::string>* out) {
+        if (!list.is_array()) return false;
+        for (const auto& n : list) {
+          if (!n.is_string()) return false;
+          out->push_back(n.get<std::string>());
+        }
+        return true;
+      };
+      for (const auto& b : *bundles) {
+        std::vector<std::string> direct, all;
+        if (!b.is_object() || !b.contains("name") || !b["name"].is_string() || !b.contains("dependencies") ||
+            !b.contains("allDependencies") || !names(b["dependencies"], &direct) ||
+            !names(b["allDependencies"], &all)) {
+          return fail("bundle " + std::to_string(declared.size()) + " of its list is malformed");
+        }
+        declared.emplace_back(b["name"].get<std::string>(), std::move(direct));
+        stored.push_back(std::move(all));
+      }
+      std::vector<AssetBundleManifest::Entry> entries;
+      try {
+        entries = AssetBundleManifest::Resolve(declared, &stored);
+      } catch (const std::invalid_argument& error) {
+        return fail(error.what());
+      }
+      made = std::make_unique<AssetBundleManifest>(e.name, std::move(entries));
+      break;
+    }
+    case AssetKind::Data: {
+      std::string why;
+      made = MakeDataAsset(e.name, e.payload, &why);
+      if (!made) return fail(why);
+      break;
+    }
+  }
+  e.asset = std::move(made);
+  e.payload = std::string();  // no longer needed
+  return e.asset.get();
+}
+
+// ---- AssetBundleCreateRequest
+
+AssetBundleCreateRequest::AssetBundleCreateRequest(std::filesystem::path path, std::vector<uint8_t> bytes,
+                                                   bool from_file)
+    : path_(std::move(path)), bytes_(std::move(bytes)), from_file_(from_file), start_frame_(CurrentFrame()) {}
+
+AssetBundleCreateRequest::~AssetBundleCreateRequest() = default;
+
+void AssetBundleCreateRequest::Poll() {
+  if (!LaterFrame(start_frame_)) return;
+  bundle_ = from_file_ ? AssetBundle::LoadFileNow(path_) : AssetBundle::LoadMemoryNow(bytes_);
+  bytes_ = std::vector<uint8_t>();
+  Complete();
+}
+
+// ---- AssetBundleRequest
+
+AssetBundleRequest::AssetBundleRequest(Handle<AssetBundle> bundle, std::optional<std::string> name,
+                                       std::optional<AssetKind> kind)
+    : bundle_(std::move(bundle)), name_(std::move(name)), kind_(kind), start_frame_(CurrentFrame()) {}
+
+AssetBundleRequest::~AssetBundleRequest() = default;
+
+void AssetBundleRequest::Poll() {
+  if (!LaterFrame(start_frame_)) return;
+  if (AssetBundle* bundle = bundle_.get()) {
+    if (name_) {
+      if (Asset* a = bundle->LoadAsset(*name_, kind_)) assets_.emplace_back(a);
+    } else {
+      for (Asset* a : bundle->LoadAllAssets(kind_)) assets_.emplace_back(a);
+    }
+  }
+  Complete();
+}
+
+Asset* AssetBundleRequest::asset() const {
+  for (const auto& a : assets_) {
+    if (Asset* p = a.get()) return p;
+  }
+  return nullptr;
+}
+
+std::vector<Asset*> AssetBundleRequest::allAssets() const {
+  std::vector<Asset*> out;
+  for (const auto& a : assets_) {
+    if (Asset* p = a.get()) out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace engine

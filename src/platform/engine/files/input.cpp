@@ -1,0 +1,11 @@
+#include "platform/engine/files/input.h"
+
+namespace engine {
+namespace {
+Vector3 g_acceleration{0, 0, -1};
+}
+
+Vector3 Input::acceleration() { return g_acceleration; }
+void Input::set_acceleration(Vector3 value) { g_acceleration = value; }
+
+}  // namespace engine

@@ -1,0 +1,258 @@
+#include "platform/engine/objects/scene_reader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/objects/engine.h"
+
+namespace engine {
+namespace scene_detail {
+
+float Number(const nlohmann::json& v) {
+  if (!v.is_number()) throw FieldError("expected a number");
+  return v.get<float>();
+}
+
+std::vector<float> Numbers(const nlohmann::json& v, size_t count) {
+  if (!v.is_array() || v.size() != count)
+    throw FieldError("expected an array of " + std::to_string(count) + " numbers");
+  std::vector<float> out;
+  for (const auto& e : v) out.push_back(Number(e));
+  return out;
+}
+
+std::string RefPath(const nlohmann::json& v) {
+  if (v.is_null()) return {};
+  if (!v.is_object() || !v.contains("ref") || !v["ref"].is_string())
+    throw FieldError("expected a reference {\"ref\": \"/path/to/object\"} or null");
+  return v["ref"].get<std::string>();
+}
+
+}  // namespace scene_detail
+
+ComponentRegistry& ComponentRegistry::Instance() {
+  static ComponentRegistry registry;
+  return registry;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+  auto it = types_.find(name);
+  return it == types_.end() ? nullptr : &it->second;
+}
+
+const ComponentType* ComponentRegistry::TypeOf(const Component& component) const {
+  const ComponentType* type = Find(component.TypeName());
+  return type && type->is && type->is(component) ? type : nullptr;
+}
+
+std::vector<std::string> ComponentRegistry::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, type] : types_) names.push_back(name);
+  return names;
+}
+
+namespace {
+
+// A problem at a place of the description.
+struct PlaceError {
+  std::string place;
+  std::string message;
+};
+
+class Builder final : public SceneContext {
+ public:
+  explicit Builder(const ComponentRegistry& registry) : registry_(registry) {}
+
+  GameObject* Resolve(std::string_view path) const override {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (const Handle<GameObject>& top : tops_) {
+      GameObject* object = top.get();
+      if (!object || object->name() != first) continue;
+      if (slash == std::string_view::npos) return object;
+      Transform* found = object->transform()->Find(path.substr(slash + 1));
+      return found ? found->gameObject() : nullptr;
+    }
+    return nullptr;
+  }
+
+  void AfterBuild(std::function<void()> fn) override { after_.push_back(std::move(fn)); }
+  const ComponentRegistry& registry() const override { return registry_; }
+
+  std::vector<GameObject*> Build(const nlohmann::json& description, GameObject* parent) {
+    if (!description.is_object()) throw PlaceError{"", "the description must be a JSON object"};
+    if (!description.contains("objects")) throw PlaceError{"", "missing \"objects\""};
+    const auto& objects = description["objects"];
+    if (!objects.is_array()) throw PlaceError{"objects", "expected an array of objects"};
+    std::vector<bool> active;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      std::string place = "objects[" + std::to_string(i) + "]";
+      bool want_active = true;
+      GameObject* object = MakeObject(objects[i], place, parent, &want_active);
+      tops_.emplace_back(object);
+      active.push_back(want_active);
+    }
+    for (auto& pending : fields_) {
+      try {
+        (*pending.setter)(*pending.component, *pending.value, *this);
+      } catch (const std::exception& e) {
+        // A FieldError, or whatever else a setter's own reading threw: the field is named.
+        throw PlaceError{pending.place, e.what()};
+      }
+    }
+    for (auto& fn : after_) fn();
+    std::vector<GameObject*> out;
+    for (size_t i = 0; i < tops_.size(); ++i) {
+      GameObject* object = tops_[i].get();
+      if (!object) continue;
+      object->SetActive(active[i]);
+      out.push_back(object);
+    }
+    return out;
+  }
+
+  // Removes what a failed build made.
+  void Discard() {
+    for (const Handle<GameObject>& top : tops_)
+      if (GameObject* object = top.get()) DestroyImmediate(object);
+  }
+
+ private:
+  struct PendingField {
+    Component* component;
+    const FieldSetter* setter;
+    const nlohmann::json* value;
+    std::string place;
+  };
+
+  static Vector3 Vec3(const nlohmann::json& v, const std::string& place) {
+    try {
+      auto n = scene_detail::Numbers(v, 3);
+      return {n[0], n[1], n[2]};
+    } catch (const FieldError& e) {
+      throw PlaceError{place, e.what()};
+    }
+  }
+
+  GameObject* MakeObject(const nlohmann::json& desc, const std::string& place, GameObject* parent,
+                         bool* top_active, size_t depth = 1) {
+    if (!desc.is_object()) throw PlaceError{place, "expected an object"};
+    // Each level is a call and a longer place text: a hostile file nested without end must
+    // not exhaust the stack or the memory.
+    if (depth > SceneReader::kMaxDepth)
+      throw PlaceError{place, "objects nested deeper than " + std::to_string(SceneReader::kMaxDepth) + " levels"};
+    if (!desc.contains("name") || !desc["name"].is_string())
+      throw PlaceError{place + ".name", "missing or not a text"};
+    bool active = true;
+    if (desc.contains("active")) {
+      if (!desc["active"].is_boolean()) throw PlaceError{place + ".active", "expected true or false"};
+      active = desc["active"].get<bool>();
+    }
+    GameObject* object = CreateGameObject(desc["name"].get<std::string>(), parent);
+    if (top_active) {
+      // Top-level objects stay inactive until the whole description is built.
+      object->SetActive(false);
+      *top_active = active;
+    } else {
+      object->SetActive(active);
+    }
+    try {
+      if (desc.contains("tag")) {
+        if (!desc["tag"].is_string()) throw PlaceError{place + ".tag", "expected a text"};
+        object->set_tag(desc["tag"].get<std::string>());
+      }
+      if (desc.contains("layer")) {
+        if (!desc["layer"].is_number_integer()) throw PlaceError{place + ".layer", "expected a whole number"};
+        object->set_layer(desc["layer"].get<int>());
+      }
+      Transform* t = object->transform();
+      if (desc.contains("position")) t->set_localPosition(Vec3(desc["position"], place + ".position"));
+      if (desc.contains("rotation"))
+        t->set_localEulerAngles(Vec3(desc["rotation"], place + ".rotation"));
+      if (desc.contains("scale")) t->set_localScale(Vec3(desc["scale"], place + ".scale"));
+      if (desc.contains("components")) AddComponents(*object, desc["components"], place + ".components");
+      if (desc.contains("children")) {
+        const auto& children = desc["children"];
+        if (!children.is_array()) throw PlaceError{place + ".children", "expected an array of objects"};
+        for (size_t i = 0; i < children.size(); ++i)
+          MakeObject(children[i], place + ".children[" + std::to_string(i) + "]", object, nullptr, depth + 1);
+      }
+    } catch (...) {
+      if (top_active) DestroyImmediate(object);
+      throw;
+    }
+    return object;
+  }
+
+  void AddComponents(GameObject& object, const nlohmann::json& list, const std::string& place) {
+    if (!list.is_array()) throw PlaceError{place, "expected an array of components"};
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string here = place + "[" + std::to_string(i) + "]";
+      const auto& desc = list[i];
+      if (!desc.is_object() || !desc.contains("type") || !desc["type"].is_string())
+        throw PlaceError{here, "a component needs a \"type\" text"};
+      std::string type_name = desc["type"].get<std::string>();
+      const ComponentType* type = registry_.Find(type_name);
+      if (!type) throw PlaceError{here + ".type", "unknown component type '" + type_name + "'"};
+      Component* component = type->add(object);
+      if (!component) throw PlaceError{here, "the component '" + type_name + "' could not be added"};
+      if (desc.contains("enabled")) {
+        if (!desc["enabled"].is_boolean()) throw PlaceError{here + ".enabled", "expected true or false"};
+        component->set_enabled(desc["enabled"].get<bool>());
+      }
+      if (!desc.contains("fields")) continue;
+      const auto& fields = desc["fields"];
+      if (!fields.is_object()) throw PlaceError{here + ".fields", "expected an object"};
+      for (auto it = fields.begin(); it != fields.end(); ++it) {
+        auto field = type->fields.find(it.key());
+        std::string field_place = here + ".fields." + it.key();
+        if (field == type->fields.end())
+          throw PlaceError{field_place, "'" + type_name + "' has no field '" + it.key() + "'"};
+        fields_.push_back({component, &field->second, &it.value(), field_place});
+      }
+    }
+  }
+
+  const ComponentRegistry& registry_;
+  std::vector<Handle<GameObject>> tops_;
+  std::vector<PendingField> fields_;
+  std::vector<std::function<void()>> after_;
+};
+
+}  // namespace
+
+std::vector<GameObject*> SceneReader::Build(const nlohmann::json& description,
+                                            std::string_view source, GameObject* parent) const {
+  Builder builder(registry_);
+  try {
+    return builder.Build(description, parent);
+  } catch (const PlaceError& e) {
+    builder.Discard();
+    std::string where(source);
+    if (!e.place.empty()) where += ": " + e.place;
+    throw SceneError(where + ": " + e.message);
+  } catch (const std::exception& e) {
+    // Anything else a component threw while the description was built (adding it, resolving
+    // references): the same error, and nothing of the description stays either.
+    builder.Discard();
+    throw SceneError(std::string(source) + ": " + e.what());
+  }
+}
+
+std::vector<GameObject*> SceneReader::LoadFile(const std::filesystem::path& file,
+                                               GameObject* parent) const {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw SceneError(file.string() + ": cannot open the scene file");
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json description;
+  try {
+    description = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    throw SceneError(file.string() + ": invalid JSON: " + e.what());
+  }
+  return Build(description, file.string(), parent);
+}
+
+}  // namespace engine

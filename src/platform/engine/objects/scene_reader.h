@@ -1,0 +1,267 @@
+#pragma once
+// Scene descriptions: scenes as data. A JSON file lists scene objects with their components
+// and field values; the reader builds them through a registry of component types.
+//
+// Format:
+//   { "objects": [ OBJECT, ... ] }
+//   OBJECT = { "name": "Boot", "active": true, "tag": "Untagged", "layer": 0,
+//              "position": [x, y, z], "rotation": [ex, ey, ez] (Euler degrees), "scale": [x, y, z],
+//              "components": [ { "type": "Main", "enabled": true, "fields": { NAME: VALUE } } ],
+//              "children": [ OBJECT, ... ] }
+// Every key but "name" is optional. VALUE is JSON of the field's type: booleans, numbers,
+// texts, arrays of 2, 3 or 4 numbers for vectors and colours, arrays of texts, or a reference
+// to a scene object of the same description: { "ref": "/Canvas/Bar" } (a path from the
+// scene root, names joined by "/") — for a component-typed field the referenced object's
+// component of that type is taken. A field holding an array of references takes an array
+// of them (null entries stay empty) or null (no entries).
+//
+// Building order: every object is made inactive first, components are added and their fields
+// set, references resolved, and only then are the objects activated, so components see
+// their field values (and references) already in Awake, as the engine's scenes do.
+//
+// A bad description throws SceneError with the file, the place (as a JSON path such as
+// objects[0].components[1].fields.DebugMode) and the problem; nothing of it stays in the scene.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/base/math.h"
+#include "platform/engine/objects/component.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/object.h"
+
+namespace engine {
+
+class SceneError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ComponentRegistry;
+
+// What a field setter can ask of the reader while a description is built.
+class SceneContext {
+ public:
+  // The object at a path from the description's root ("/Canvas/Bar" or "Canvas/Bar"),
+  // among the objects of this description; nullptr when none.
+  virtual GameObject* Resolve(std::string_view path) const = 0;
+  // Runs `fn` once every object exists (references are resolved that way).
+  virtual void AfterBuild(std::function<void()> fn) = 0;
+  // The registry the description is built with (event bindings call its methods).
+  virtual const ComponentRegistry& registry() const = 0;
+
+ protected:
+  ~SceneContext() = default;
+};
+
+// Thrown by setters for a value of the wrong type; the reader adds file and place.
+class FieldError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using FieldSetter = std::function<void(Component&, const nlohmann::json&, SceneContext&)>;
+
+// A public method without arguments that scene files may bind to events by name
+// (persistent_call.h).
+using ComponentMethod = std::function<void(Component&)>;
+
+struct ComponentType {
+  std::string name;
+  std::function<Component*(GameObject&)> add;
+  // True for a component of this type (or of a type derived from it).
+  std::function<bool(const Component&)> is;
+  std::map<std::string, FieldSetter, std::less<>> fields;
+  std::map<std::string, ComponentMethod, std::less<>> methods;
+};
+
+namespace scene_detail {
+float Number(const nlohmann::json& v);
+std::vector<float> Numbers(const nlohmann::json& v, size_t count);
+std::string RefPath(const nlohmann::json& v);
+
+template <class M>
+void Read(M& out, const nlohmann::json& v, SceneContext& context) {
+  if constexpr (std::is_same_v<M, bool>) {
+    if (!v.is_boolean()) throw FieldError("expected true or false");
+    out = v.get<bool>();
+  } else if constexpr (std::is_integral_v<M>) {
+    if (!v.is_number_integer()) throw FieldError("expected a whole number");
+    out = v.get<M>();
+  } else if constexpr (std::is_floating_point_v<M>) {
+    out = static_cast<M>(Number(v));
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    if (!v.is_string()) throw FieldError("expected a text");
+    out = v.get<std::string>();
+  } else if constexpr (std::is_same_v<M, Vector2>) {
+    auto n = Numbers(v, 2);
+    out = {n[0], n[1]};
+  } else if constexpr (std::is_same_v<M, Vector3>) {
+    auto n = Numbers(v, 3);
+    out = {n[0], n[1], n[2]};
+  } else if constexpr (std::is_same_v<M, Vector4>) {
+    auto n = Numbers(v, 4);
+    out = {n[0], n[1], n[2], n[3]};
+  } else if constexpr (std::is_same_v<M, Color>) {
+    auto n = Numbers(v, 4);
+    out = {n[0], n[1], n[2], n[3]};
+  } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
+    if (!v.is_array()) throw FieldError("expected an array of texts");
+    out.clear();
+    for (const auto& e : v) {
+      if (!e.is_string()) throw FieldError("expected an array of texts");
+      out.push_back(e.get<std::string>());
+    }
+  } else {
+    static_assert(sizeof(M) == 0, "unsupported field type");
+  }
+}
+
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {
+  using Target = T;
+};
+template <class T>
+struct IsHandleArray : std::false_type {};
+template <class T>
+struct IsHandleArray<std::vector<Handle<T>>> : std::true_type {
+  using Target = T;
+};
+
+// The object, or its component of type Target, that a reference names; an empty handle for
+// null.
+template <class Target>
+Handle<Target> ResolveRef(const nlohmann::json& v, SceneContext& context) {
+  std::string path = RefPath(v);
+  if (path.empty()) return Handle<Target>();
+  GameObject* target = context.Resolve(path);
+  if (!target) throw FieldError("no object at '" + path + "'");
+  if constexpr (std::is_same_v<Target, GameObject>) {
+    return Handle<Target>(target);
+  } else {
+    Target* value = target->GetComponent<Target>();
+    if (!value) throw FieldError("the object at '" + path + "' has no such component");
+    return Handle<Target>(value);
+  }
+}
+}  // namespace scene_detail
+
+// Declares the fields of one component type:
+//   registry.Register<Main>("Main").Field("DebugMode", &Main::DebugMode).Field("bg", &Main::bg);
+template <class T>
+class ComponentTypeBuilder {
+ public:
+  using Type = T;
+  explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
+
+  // A member of T or of one of its base classes.
+  template <class M, class B>
+  ComponentTypeBuilder& Field(std::string name, M B::*member) {
+    static_assert(std::is_base_of_v<B, T>);
+    if constexpr (scene_detail::IsHandle<M>::value) {
+      using Target = typename scene_detail::IsHandle<M>::Target;
+      type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                               SceneContext& context) {
+        static_cast<T&>(c).*member = scene_detail::ResolveRef<Target>(v, context);
+      };
+    } else if constexpr (scene_detail::IsHandleArray<M>::value) {
+      // An array of references (null entries stay empty); null is an empty array.
+      using Target = typename scene_detail::IsHandleArray<M>::Target;
+      type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                               SceneContext& context) {
+        if (!v.is_null() && !v.is_array()) throw FieldError("expected an array of references or null");
+        M out;
+        if (v.is_array())
+          for (const auto& e : v) out.push_back(scene_detail::ResolveRef<Target>(e, context));
+        static_cast<T&>(c).*member = std::move(out);
+      };
+    } else {
+      type_.fields[std::move(name)] = [member](Component& c, const nlohmann::json& v,
+                                               SceneContext& context) {
+        scene_detail::Read(static_cast<T&>(c).*member, v, context);
+      };
+    }
+    return *this;
+  }
+
+  // A public method without arguments, for event bindings of scene files:
+  //   registry.Register<WhiteFlash>("WhiteFlash").Method("DoWhiteFlash", &WhiteFlash::DoWhiteFlash);
+  template <class B>
+  ComponentTypeBuilder& Method(std::string name, void (B::*method)()) {
+    static_assert(std::is_base_of_v<B, T>);
+    type_.methods[std::move(name)] = [method](Component& c) { (static_cast<T&>(c).*method)(); };
+    return *this;
+  }
+
+  // A field with its own reader.
+  ComponentTypeBuilder& Setter(std::string name,
+                               std::function<void(T&, const nlohmann::json&, SceneContext&)> set) {
+    type_.fields[std::move(name)] = [set = std::move(set)](Component& c, const nlohmann::json& v,
+                                                           SceneContext& context) {
+      set(static_cast<T&>(c), v, context);
+    };
+    return *this;
+  }
+
+ private:
+  ComponentType& type_;
+};
+
+class ComponentRegistry {
+ public:
+  // The process-wide registry that the runner and tests fill.
+  static ComponentRegistry& Instance();
+
+  template <class T>
+  ComponentTypeBuilder<T> Register(std::string name) {
+    ComponentType& type = types_[name];
+    type.name = name;
+    type.fields.clear();
+    type.methods.clear();
+    type.add = [](GameObject& object) -> Component* { return object.AddComponent<T>(); };
+    type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    return ComponentTypeBuilder<T>(type);
+  }
+  const ComponentType* Find(std::string_view name) const;
+  // The registered type of a component: the one named as the component's TypeName() that
+  // takes it; nullptr when none.
+  const ComponentType* TypeOf(const Component& component) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, ComponentType, std::less<>> types_;
+};
+
+class SceneReader {
+ public:
+  // Deepest nesting of objects a description may have (top-level objects are level 1);
+  // a deeper one is a SceneError.
+  static constexpr size_t kMaxDepth = 256;
+
+  explicit SceneReader(const ComponentRegistry& registry = ComponentRegistry::Instance())
+      : registry_(registry) {}
+
+  // Builds the description under `parent` (or at the scene root) in the current engine and
+  // returns its top-level objects. `source` names the description in error messages.
+  std::vector<GameObject*> Build(const nlohmann::json& description, std::string_view source,
+                                 GameObject* parent = nullptr) const;
+  // Reads and builds a file; a missing or unreadable file, or invalid JSON, is a SceneError
+  // naming the file.
+  std::vector<GameObject*> LoadFile(const std::filesystem::path& file,
+                                    GameObject* parent = nullptr) const;
+
+ private:
+  const ComponentRegistry& registry_;
+};
+
+}  // namespace engine
