@@ -1,12 +1,39 @@
 #include "sdk/apps_flyer_sdk_lua.h"
 
+#include <stdexcept>
+
+#include "base/text_keyed_map.h"
 #include "platform/lua/luart.h"
 #include "sdk/apps_flyer_ad_callbacks.h"
-#include "sdk/apps_flyer_android.h"
 #include "sdk/apps_flyer_client_callback.h"
 #include "sdk/apps_flyer_sdk.h"
 #include "sdk/apps_flyer_sdk_utils.h"
 #include "sdk/main_thread_relay.h"
+
+namespace AppFramework {
+namespace {
+
+// A map of texts from Lua: a plain table with text keys and text values, or a map that the
+// script made with DictionaryExt.CreateStringDictonary().
+struct TextMapArgument {
+  TextMap entries;
+};
+
+}  // namespace
+}  // namespace AppFramework
+
+template <>
+struct luart::Stack<AppFramework::TextMapArgument> {
+  using Table = Stack<AppFramework::TextMap>;
+  static const char* Name() { return "table"; }
+  static bool Is(lua_State* L, int index) {
+    return Table::Is(L, index) || detail::IsObject<AppFramework::StringDictionary>(L, index, false);
+  }
+  static AppFramework::TextMapArgument Get(lua_State* L, int index) {
+    if (Table::Is(L, index)) return {Table::Get(L, index)};
+    return {detail::GetObject<AppFramework::StringDictionary>(L, index)->entries()};
+  }
+};
 
 namespace AppFramework {
 namespace {
@@ -38,9 +65,22 @@ void SetInterstitialAdListener(Base* self, std::shared_ptr<AppsFlyerInterstitial
 void SetRewardedVideoAdListener(Base* self, std::shared_ptr<AppsFlyerRewardedVideoAdCallBack> l) {
   self->SetRewardedVideoAdListener(std::move(l));
 }
-double CreateJavaMap(const TextMap& data) {
-  return static_cast<double>(AppsFlyerAndroid::CreateJavaMapFromDictainary(data).id);
+void OnEventKMap(Base* self, const OptionalText& name, const TextMapArgument& data) {
+  self->OnEventKMap(name, data.entries);
 }
+void OnEventKMapValue(Base* self, const OptionalText& name, const TextMapArgument& data, int32_t value) {
+  self->OnEventKMapValue(name, data.entries, value);
+}
+#if GH_SDK_EDITOR
+// The editor variant has no Java side: making a Java map fails, as Java calls do off the device.
+double CreateJavaMap(const TextMapArgument&) {
+  throw std::runtime_error("AppsFlyerAndroid.CreateJavaMapFromDictainary: there are no Java classes in the editor variant");
+}
+#else
+double CreateJavaMap(const TextMapArgument& data) {
+  return static_cast<double>(AppsFlyerAndroid::CreateJavaMapFromDictainary(data.entries).id);
+}
+#endif
 BannerADPosition IntToEnum(int32_t value) { return static_cast<BannerADPosition>(value); }
 
 template <class C>
@@ -61,8 +101,8 @@ void BindOperations(luart::ClassBuilder<C, void>& c) {
       .template Method<&Base::ReportError>("ReportError")
       .template Method<&Base::OnEventK>("OnEventK")
       .template Method<&Base::OnEventKV>("OnEventKV")
-      .template Method<&Base::OnEventKMap>("OnEventKMap")
-      .template Method<&Base::OnEventKMapValue>("OnEventKMapValue");
+      .template Method<&OnEventKMap>("OnEventKMap")
+      .template Method<&OnEventKMapValue>("OnEventKMapValue");
 }
 
 }  // namespace
@@ -71,13 +111,13 @@ void BindAppsFlyerSDK(luart::LuaState& state) {
   luart::Module ns(state, "AppsFlyerNS");
   auto base = ns.Class<AppsFlyerBase>("AppsFlyerBase");
   BindOperations(base);
-  ns.Class<BannerAdListener>("BannerAdListener");
-  ns.Class<AppsFlyerAndroid, AppsFlyerBase>("AppsFlyerAndroid")
+  // Scripts see the same classes in both variants. "AppsFlyerAndroid" is the class the
+  // singleton derives from: the device bridge, or in the editor variant the editor bridge, so
+  // that there New makes an editor bridge and nothing reaches the device class's
+  // initialisation or the Java bridge.
+  ns.Class<AppsFlyerSDKVariant, AppsFlyerBase>("AppsFlyerAndroid")
       .Constructor<luart::Ctor<>>()
       .StaticMethod<&CreateJavaMap>("CreateJavaMapFromDictainary");
-#if GH_SDK_EDITOR
-  ns.Class<EditorSdkBridge, AppsFlyerBase>("EditorSdkBridge").Constructor<luart::Ctor<>>();
-#endif
   ns.Class<AppsFlyerSDK, AppsFlyerSDKVariant>("AppsFlyerSDK")
       .Constructor<luart::Ctor<>>()
       .StaticMethod<&AppsFlyerSDK::GetInstance>("GetInstance")

@@ -2,6 +2,7 @@
 // the editor variant logs and answers with fixed results.
 #include <gtest/gtest.h>
 
+#include "base/text_keyed_map.h"
 #include "sdk/apps_flyer_ad_callbacks.h"
 #include "sdk/apps_flyer_android.h"
 #include "sdk/apps_flyer_client_callback.h"
@@ -34,7 +35,64 @@ using device::JavaValue;
   return out;
 }
 
-class BridgeTest : public SdkTest {};
+void AddEntry(StringDictionary* map, std::string key, std::string text) { map->Add(key, text); }
+
+class BridgeTest : public SdkTest {
+ protected:
+  // The map class that DictionaryExt.CreateStringDictonary() makes for scripts (registered by
+  // the scene bridge's binding in the host), and `maps`: the same entries as a plain table and
+  // as such a map.
+  BridgeTest() {
+    luart::Module(state, "").Class<StringDictionary>("Dictionary_string_string").Constructor<luart::Ctor<>>().Method<&AddEntry>("AddExt");
+    state.DoString(R"(
+      local d = Dictionary_string_string.New()
+      d:AddExt('b', '2') d:AddExt('a', '1')
+      maps = { { b = '2', a = '1' }, d }
+    )");
+  }
+};
+
+// Scripts see the classes of the bridge's contract, the same in both variants; a further
+// AppsFlyerAndroid object is a bridge of the build's variant and makes no second receiver.
+TEST_F(BridgeTest, ScriptsSeeTheContractsClassesAndNewMakesNoSecondReceiver) {
+  auto receivers = [this] {
+    int n = 0;
+    for (engine::GameObject* o : engine.RootObjects()) n += o->name() == "AppsFlyerCallbackManager";
+    return n;
+  };
+  int before = receivers();
+  state.DoString(R"(
+    local ns = AppsFlyerNS
+    assert(ns.EditorSdkBridge == nil and ns.BannerAdListener == nil)
+    assert(ns.AppsFlyerBase and ns.AppsFlyerAndroid and ns.AppsFlyerSDK)
+    local a = ns.AppsFlyerAndroid.New()
+    assert(tostring(a) == 'AppsFlyerNS.AppsFlyerAndroid', tostring(a))
+    assert(tostring(ns.AppsFlyerSDK.GetInstance()) == 'AppsFlyerNS.AppsFlyerSDK')
+    a:LogEvent('from new')
+    local s = ns.AppsFlyerSDK.GetInstance()
+    s:SetBannerAdListener(nil)
+    assert(not pcall(s.SetBannerAdListener, s, ns.InitSuccessResult.New()))
+  )");
+  EXPECT_EQ(receivers(), before);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
+#if GH_SDK_EDITOR
+  EXPECT_EQ(InfoLines(), std::vector<std::string>{"LogEvent name from new"});
+  EXPECT_TRUE(JavaBridge::Calls().empty());
+#else
+  EXPECT_EQ(PluginCalls(), std::vector<std::string>{"logEvent('from new')"});
+#endif
+}
+
+TEST_F(BridgeTest, MapArgumentsAreTablesOrStringDictionariesAndNothingElse) {
+  for (const char* call : {"s:OnEventKMap('m', %s)", "s:OnEventKMapValue('m', %s, 1)",
+                           "AppsFlyerNS.AppsFlyerAndroid.CreateJavaMapFromDictainary(%s)"}) {
+    for (const char* bad : {"nil", "5", "'a=1'", "{ a = 1 }", "{ 'x' }", "AppsFlyerNS.InitSuccessResult.New()"}) {
+      std::string script = "local s = AppsFlyerNS.AppsFlyerSDK.GetInstance() " + std::string(call);
+      script.replace(script.find("%s"), 2, bad);
+      EXPECT_THROW(state.DoString(script), luart::LuaException) << script;
+    }
+  }
+}
 
 TEST_F(BridgeTest, TheSingletonIsMadeOnceAndItsReceiverIsTheLiveOne) {
   EXPECT_TRUE(AppsFlyerSDK::IsCreated());
@@ -73,12 +131,17 @@ TEST_F(DeviceBridgeTest, OperationsCallThePluginClassWithTheirArguments) {
     s:OnEventKV('k', 'v')
     s:OnEventKMap('m', {})
     s:OnEventKMapValue('x', { a = 'b' }, 5)
+    for _, map in ipairs(maps) do s:OnEventKMap('t', map) s:OnEventKMapValue('t', map, 3) end
+    s:OnEventKMap('e', Dictionary_string_string.New())
   )");
   EXPECT_EQ(PluginCalls(), (std::vector<std::string>{
                                "showBannerAd(1)", "showBannerAd(2)", "dismissBannerAd()", "hasInterstitialAd('e1')",
                                "hasRewardedVideoAd(null)", "showInterstitialAd('e1')", "showRewardedVideoAd('e2')",
                                "logEvent('ev')", "logEventStatus('st','v')", "reportError('msg')", "onEvent('k')",
-                               "onEvent('k','v')", "onEventMap('m','{}')", "onEventValue('x','{\"a\":\"b\"}',5)"}));
+                               "onEvent('k','v')", "onEventMap('m','{}')", "onEventValue('x','{\"a\":\"b\"}',5)",
+                               "onEventMap('t','{\"a\":\"1\",\"b\":\"2\"}')", "onEventValue('t','{\"a\":\"1\",\"b\":\"2\"}',3)",
+                               "onEventMap('t','{\"a\":\"1\",\"b\":\"2\"}')", "onEventValue('t','{\"a\":\"1\",\"b\":\"2\"}',3)",
+                               "onEventMap('e','{}')"}));
   EXPECT_TRUE(*state.DoString("return has[1] and has[2]")[0].AsBool());
   EXPECT_EQ(JavaBridge::LocalRefCount(), 0u);  // every class handle was released
   plugin->Flush();
@@ -117,9 +180,14 @@ TEST_F(DeviceBridgeTest, InitCallbacksFromThePluginThreadRunOnTheMainThread) {
       function(r) seen[#seen + 1] = 'ok main=' .. tostring(test.on_main()) end,
       function(r) seen[#seen + 1] = 'failed ' .. r.code .. ' ' .. r.message .. ' main=' .. tostring(test.on_main()) end)
   )");
-  EXPECT_EQ(InfoLines().back(), "[AppsFlyerAndroid ] _init -3");
   EXPECT_EQ(PluginCalls(), std::vector<std::string>{"init('1.0.6')"});
   plugin->Flush();
+  // Init's three lines in their order on the main thread; the answer's line on the plugin's
+  // thread, which may come before the third.
+  EXPECT_EQ(InfoLinesOn(g_main_thread), (std::vector<std::string>{"[AppsFlyerAndroid ] _init -1",
+                                                                  "[AppsFlyerAndroid ] _init -2",
+                                                                  "[AppsFlyerAndroid ] _init -3"}));
+  EXPECT_EQ(InfoLinesOn(plugin->thread()), std::vector<std::string>{"[AppsFlyerCallbackManager]  onPluginInitSuccess..."});
   EXPECT_EQ(Seen(), "");  // the answer came on the plugin's thread: relayed
   engine.Step(0.0f);
   EXPECT_EQ(Seen(), "ok main=true");
@@ -139,12 +207,15 @@ TEST_F(DeviceBridgeTest, InitCallbacksFromThePluginThreadRunOnTheMainThread) {
 }
 
 TEST_F(DeviceBridgeTest, AJavaHashMapHoldsTheEntriesAndNoReferenceLeaks) {
-  double id = *state.DoString("return AppsFlyerNS.AppsFlyerAndroid.CreateJavaMapFromDictainary({ b = '2', a = '1' })")[0].AsNumber();
-  device::JavaRef map{static_cast<uint64_t>(id)};
-  using Entries = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(JavaBridge::MapEntries(map), (Entries{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(JavaBridge::LocalRefCount(), 1u);  // the map itself, now the caller's
-  JavaBridge::DeleteLocalRef(map);
+  for (int i : {1, 2}) {  // from the table, then from the dictionary
+    double id = *state.DoString("return AppsFlyerNS.AppsFlyerAndroid.CreateJavaMapFromDictainary(maps[" +
+                                std::to_string(i) + "])")[0].AsNumber();
+    device::JavaRef map{static_cast<uint64_t>(id)};
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(JavaBridge::MapEntries(map), (Entries{{"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(JavaBridge::LocalRefCount(), 1u);  // the map itself, now the caller's
+    JavaBridge::DeleteLocalRef(map);
+  }
 }
 
 TEST_F(DeviceBridgeTest, TheFourAttributionEventsAreSentByName) {
@@ -204,6 +275,8 @@ TEST_F(EditorBridgeTest, OperationsLogAndAnswerWithFixedResults) {
     s:OnEventKMap('m', { a = 'b' })
     s:OnEventKMapValue('e', {}, 7)
     AppsFlyerNS.AppsFlyerSDKUtils.GetInstance():PpHomePageImpression()
+    s:OnEventKMap('d', maps[2])
+    s:OnEventKMapValue('d', maps[2], 8)
   )");
   EXPECT_TRUE(*state.DoString("return has[1] and has[2]")[0].AsBool());
   EXPECT_EQ(InfoLines(), (std::vector<std::string>{"ShowBannerAd", "ShowBannerAd", "ShowInterstitialAd", "ShowRewardVideoAd",
@@ -211,7 +284,9 @@ TEST_F(EditorBridgeTest, OperationsLogAndAnswerWithFixedResults) {
                                                    "ReportError msg: msg title: ERROR", "OnEventK name k",
                                                    "OnEventKV name: k value: v", "OnEventKMap name: m data: {\"a\":\"b\"}",
                                                    "OnEventValue name: e data: {} value 7",
-                                                   "LogEvent name Paypal_homepage"}));
+                                                   "LogEvent name Paypal_homepage",
+                                                   "OnEventKMap name: d data: {\"a\":\"1\",\"b\":\"2\"}",
+                                                   "OnEventValue name: d data: {\"a\":\"1\",\"b\":\"2\"} value 8"}));
   EXPECT_TRUE(JavaBridge::Calls().empty());  // no Java class is called
 }
 
@@ -267,6 +342,19 @@ TEST_F(EditorBridgeTest, InitSucceedsAtOnceAndPlaysTheClientCallbacksInGameTime)
   engine.Step(0.0f);
   EXPECT_EQ(Seen(), "switch(true) switch(true)");
   EXPECT_TRUE(client->StuffTurnIsOpen);
+}
+
+TEST_F(EditorBridgeTest, NoJavaMapIsMadeInTheEditor) {
+  for (int i : {1, 2}) {
+    try {
+      state.DoString("AppsFlyerNS.AppsFlyerAndroid.CreateJavaMapFromDictainary(maps[" + std::to_string(i) + "])");
+      ADD_FAILURE() << "no Lua error";
+    } catch (const luart::LuaException& e) {
+      EXPECT_NE(e.message().find("no Java classes in the editor variant"), std::string::npos) << e.message();
+    }
+  }
+  EXPECT_TRUE(JavaBridge::Calls().empty());
+  EXPECT_EQ(JavaBridge::LocalRefCount(), 0u);
 }
 
 TEST_F(EditorBridgeTest, SetClientListenerDoesNotReplay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
 
 #include "sdk/apps_flyer_client_callback.h"
 #include "sdk_support.h"
@@ -173,6 +174,43 @@ TEST_F(ReceiverTest, ErrorAndExceptionLinesAreReportedOthersAreNot) {
   engine::Log::Write(engine::LogLevel::Exception, "boom", "at Main:3");
   EXPECT_EQ(Reports(), (std::vector<std::string>{Report("ERROR: c\ns|->EndReportError", "ERROR"),
                                                  Report("EXCEPTION: boom\nat Main:3|->EndReportError", "EXCEPTION")}));
+}
+
+// A listener that throws on an SDK's thread ends its callback there; the thread logs the
+// exception, and the hook reports that line to the plugin.
+TEST_F(ReceiverTest, AListenerThrowingOnAnSdkThreadIsReportedAsAnException) {
+  struct Banner : BannerAdListener {
+    void onBannerShow(const OptionalText&) override { throw std::runtime_error("banner boom"); }
+    void onBannerClicked(const OptionalText&) override {}
+    void onBannerClose(const OptionalText&) override {}
+  };
+  struct Native : device::ads::NativeListener {
+    using Text = device::ads::Text;
+    using Info = device::ads::Info;
+    void onAdLoaded(const Text& id) override { throw std::runtime_error("native boom " + id.value_or("")); }
+    void onAdLoadFail(const Text&, const Text&, const Text&) override {}
+    void onAdImpressed(const Text&, const Info&) override {}
+    void onAdClicked(const Text&, const Info&) override {}
+    void onAdVideoStart(const Text&) override {}
+    void onAdVideoEnd(const Text&) override {}
+    void onAdVideoProgress(const Text&, int32_t) override {}
+    void onAdCloseButtonClicked(const Text&, const Info&) override {}
+  };
+  sdk->SetBannerAdListener(std::make_shared<Banner>());
+  plugin->Post("onBannerShow", std::string("b"));
+  plugin->Flush();
+  device::ads::AdSdk::SetNativeListener(std::make_shared<Native>());
+  {
+    device::ads::AdSdk ads;
+    ads.Load(device::ads::AdKind::Native, "u1");
+    ads.Flush();
+  }
+  device::ads::AdSdk::SetNativeListener(nullptr);
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{
+                Report("EXCEPTION: Exception on the attribution plugin's thread: banner boom\n|->EndReportError",
+                       "EXCEPTION"),
+                Report("EXCEPTION: Exception on the ad SDK's thread: native boom u1\n|->EndReportError", "EXCEPTION")}));
 }
 
 #if !GH_SDK_EDITOR

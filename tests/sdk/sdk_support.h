@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/device/ad_sdk.h"
 #include "platform/device/attribution_plugin.h"
@@ -77,6 +78,13 @@ class SdkTest : public ::testing::Test {
     return state.DoString("return recorder('" + name + "')")[0].AsFunction();
   }
   std::vector<std::string> InfoLines() { return log.Texts(engine::LogLevel::Info); }
+  // The information lines written on one thread, in their order.
+  std::vector<std::string> InfoLinesOn(std::thread::id thread) {
+    std::vector<std::string> out;
+    for (const engine::LogLine& line : log.Lines())
+      if (line.level == engine::LogLevel::Info && line.thread == thread) out.push_back(line.text);
+    return out;
+  }
   // Runs `work` on another thread and waits for it.
   template <class F>
   static void OnWorker(F&& work) {

@@ -146,7 +146,7 @@ class AdSdk {
   std::set<std::pair<int, std::string>> ready_;
   std::set<std::string> no_fill_;
   AdSdk* previous_ = nullptr;
-  WorkerQueue queue_;
+  WorkerQueue queue_{"ad SDK"};
 };
 
 }  // namespace device::ads

@@ -62,7 +62,7 @@ class AttributionPlugin {
  private:
   struct State;
   std::shared_ptr<State> state_;
-  WorkerQueue queue_;
+  WorkerQueue queue_{"attribution plugin"};
 };
 
 }  // namespace device

@@ -2,17 +2,27 @@
 // A single worker thread that runs queued jobs in order: the "own thread" on which the fake
 // SDKs deliver their callbacks. Flush waits until everything queued so far has run; the
 // destructor runs what is queued and joins the thread.
+//
+// A job that throws ends only itself: the exception is written to the engine log at exception
+// level ("Exception on the <name>'s thread: <what>"), on the worker thread, as an uncaught
+// exception on an SDK's thread is reported on the device; the thread goes on with the next job.
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+
+#include "platform/engine/base/log.h"
 
 namespace device {
 
 class WorkerQueue {
  public:
-  WorkerQueue() : thread_([this] { Run(); }) {}
+  // `name` names the SDK in the exception lines ("ad SDK").
+  explicit WorkerQueue(std::string name) : name_(std::move(name)), thread_([this] { Run(); }) {}
   ~WorkerQueue() {
     {
       std::lock_guard lock(mutex_);
@@ -52,8 +62,10 @@ class WorkerQueue {
       lock.unlock();
       try {
         job();
+      } catch (const std::exception& e) {
+        LogException(e.what());
       } catch (...) {
-        // A failing callback ends its job only; the SDK thread goes on.
+        LogException("unknown exception");
       }
       job = nullptr;
       lock.lock();
@@ -62,6 +74,15 @@ class WorkerQueue {
     }
   }
 
+  void LogException(const char* what) noexcept {
+    try {
+      engine::Log::Exception("Exception on the " + name_ + "'s thread: " + what);
+    } catch (...) {
+      // Out of memory for the line: the thread still goes on.
+    }
+  }
+
+  const std::string name_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;

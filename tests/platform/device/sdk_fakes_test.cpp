@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,29 @@ TEST_F(AttributionPluginTest, OnlyTheReceiverMessagesAreSent) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "SendMessage: no object named AppsFlyerCallbackManager"));
 }
 
+// A handler that throws on the plugin's thread is logged there as an exception; the thread
+// goes on and delivers the next message.
+TEST_F(AttributionPluginTest, AThrowingHandlerIsLoggedAsAnExceptionAndTheThreadGoesOn) {
+  engine::NativeMessages::Methods methods;
+  methods["onBannerShow"] = [](const std::optional<std::string>&) { throw std::runtime_error("banner boom"); };
+  methods["onBannerClose"] = [](const std::optional<std::string>&) { throw 42; };
+  methods["onReward"] = [this](const std::optional<std::string>& text) { got.Add("onReward(" + text.value_or("null") + ")"); };
+  registration = engine::NativeMessages::Register(AttributionPlugin::kCallbackObject, std::move(methods));
+  plugin.Post("onBannerShow", std::string("b"));
+  plugin.Post("onBannerClose", std::string("b"));
+  plugin.Post("onReward", std::string("r"));
+  plugin.Flush();
+  EXPECT_EQ(got.lines, std::vector<std::string>{"onReward(r)"});
+  std::vector<std::string> exceptions;
+  for (const engine::LogLine& line : log.Lines()) {
+    if (line.level != engine::LogLevel::Exception) continue;
+    exceptions.push_back(line.text);
+    EXPECT_EQ(line.thread, plugin.thread());
+  }
+  EXPECT_EQ(exceptions, (std::vector<std::string>{"Exception on the attribution plugin's thread: banner boom",
+                                                  "Exception on the attribution plugin's thread: unknown exception"}));
+}
+
 // ---- the ad SDK ----
 
 struct RecordingNative : device::ads::NativeListener {
@@ -111,6 +135,31 @@ TEST(AdSdk, LoadAndShowReportToTheListenerOnTheSdkThread) {
     for (const auto& id : listener->got.threads) EXPECT_EQ(id, sdk.thread());
   }
   EXPECT_EQ(device::ads::AdSdk::Current(), nullptr);
+  device::ads::AdSdk::SetNativeListener(nullptr);
+}
+
+TEST(AdSdk, AListenerThatThrowsIsLoggedAsAnExceptionOnTheSdkThread) {
+  using device::ads::AdKind;
+  struct Throwing : RecordingNative {
+    void onAdLoaded(const device::ads::Text& id) override { throw std::runtime_error("no room for " + *id); }
+  };
+  auto listener = std::make_shared<Throwing>();
+  device::ads::AdSdk::SetNativeListener(listener);
+  engine::LogCapture log;
+  {
+    device::ads::AdSdk sdk;
+    sdk.set_no_fill("empty");
+    sdk.Load(AdKind::Native, "u1");
+    sdk.Load(AdKind::Native, "empty");  // the thread still answers the next load
+    sdk.Flush();
+    EXPECT_EQ(listener->got.lines, std::vector<std::string>{"fail empty 4001 no fill"});
+    ASSERT_EQ(log.Count(engine::LogLevel::Exception), 1u);
+    for (const engine::LogLine& line : log.Lines())
+      if (line.level == engine::LogLevel::Exception) {
+        EXPECT_EQ(line.text, "Exception on the ad SDK's thread: no room for u1");
+        EXPECT_EQ(line.thread, sdk.thread());
+      }
+  }
   device::ads::AdSdk::SetNativeListener(nullptr);
 }
 
