@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "platform/engine/base/log.h"
@@ -85,7 +86,12 @@ engine::Task FinishEffect(engine::Component& host, const CopyListRef& done, int 
   made.Finish();
 }
 
-int Count(int count) { return count > 0 ? count : 0; }
+int Count(int count, const char* effect) {
+  if (count > kMaxCopies)
+    throw std::invalid_argument(std::string(effect) + ".BoombToCollectCurrency: " + std::to_string(count) +
+                                " copies asked for, at most " + std::to_string(kMaxCopies) + " are made");
+  return count > 0 ? count : 0;
+}
 float Seconds(float seconds) { return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f; }
 bool Glides(float seconds) { return std::isfinite(seconds) && seconds > 0; }
 

@@ -4,7 +4,10 @@
 // a full list, the burst shown at arrival and the final clean-up.
 //
 // Robustness rules both effects follow:
-//   - a negative count counts as 0;
+//   - a negative count counts as 0; a count above kMaxCopies is refused with
+//     std::invalid_argument (a Lua error for scripts) before anything is made, so that one
+//     call can never take memory without bound (every copy and its burst stay under the
+//     holder until the end, so the memory of an effect grows with its count);
 //   - a copy whose task cannot finish (its template or copy is gone, its task failed or was
 //     stopped) still counts as arrived, so the wait ends, the callback runs once and the
 //     clean-up runs;
@@ -90,9 +93,12 @@ void RunCallback(const std::function<void()>& callback, const char* effect);
 engine::Task FinishEffect(engine::Component& host, const CopyListRef& done, int count, EffectObjects& made,
                           std::function<void()>& callback, const char* effect);
 
-// Bounds for script numbers: counts below 0 are 0; seconds that are negative or not finite
-// are 0.
-int Count(int count);
+// The most copies one effect makes.
+constexpr int kMaxCopies = 10000;
+
+// Bounds for script numbers: counts below 0 are 0; a count above kMaxCopies throws
+// std::invalid_argument naming `effect`; seconds that are negative or not finite are 0.
+int Count(int count, const char* effect);
 float Seconds(float seconds);
 // True when a glide of `seconds` takes time; otherwise (0, negative, not finite) it is instant.
 bool Glides(float seconds);

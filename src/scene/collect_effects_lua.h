@@ -8,7 +8,8 @@
 //   RandomRangeCollect.getRandomRangeCollect(gameObject)
 //   fx:BoombToCollectCurrency(flytemplate, bombtemplate, count, from, to, range, speedToBoom,
 //                             timeToStop, speedToCollect, deltaTime, callback)
-// `count` is cut to a whole number (saturating at the 32-bit range, NaN reads 0); `callback`
+// `count` is cut to a whole number (saturating at the 32-bit range, NaN reads 0); a count
+// above 10,000 (collect::kMaxCopies) is a Lua error and makes nothing; `callback`
 // is a function or a callable object, or nil for none; it runs once, and does nothing once
 // the Lua state has closed. An error inside it is written to the engine log.
 namespace luart {

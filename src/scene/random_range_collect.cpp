@@ -44,7 +44,9 @@ engine::Task BurstTask(int index, Settings s, Handle<GameObject> itemtemplate, H
     while (timer < timeToBoom) {
       timer += engine::Time::deltaTime();
       if (!obj) co_return;
-      obj->transform()->set_position(Vector3::Lerp(s.from, to, timer / timeToBoom));
+      // The last step puts the copy on its rest point itself, not where the rounding of
+      // the interpolation would.
+      obj->transform()->set_position(timer >= timeToBoom ? to : Vector3::Lerp(s.from, to, timer / timeToBoom));
       co_await engine::NextFrame{};
     }
   } else {
@@ -66,7 +68,7 @@ engine::Task CollectTask(int index, Settings s, Handle<Transform> obj, Handle<Ga
     while (timer < timeToCollect) {
       timer = std::min(timer + engine::Time::deltaTime(), timeToCollect);
       if (!obj) co_return;
-      obj->set_position(Vector3::LerpUnclamped(from, s.to, timer / timeToCollect));
+      obj->set_position(timer == timeToCollect ? s.to : Vector3::LerpUnclamped(from, s.to, timer / timeToCollect));
       co_await engine::NextFrame{};
     }
   } else {
@@ -113,10 +115,11 @@ void RandomRangeCollect::BoombToCollectCurrency(GameObject* flytemplate, GameObj
                                                 Vector3 from, Vector3 to, float range, float speedToBoom,
                                                 float timeToStop, float speedToCollect, float deltaTime,
                                                 std::function<void()> callback) {
+  const int copies = collect::Count(count, "RandomRangeCollect");
   GameObject* holder = collect::MakeHolder(*this, from);
   Settings s{from, to, range, speedToBoom, collect::Seconds(timeToStop), speedToCollect, collect::Seconds(deltaTime)};
-  engine::TaskHandle effect = StartCoroutine(MainTask(this, flytemplate, bombtemplate, holder->transform(), s,
-                                                     collect::Count(count), std::move(callback)));
+  engine::TaskHandle effect =
+      StartCoroutine(MainTask(this, flytemplate, bombtemplate, holder->transform(), s, copies, std::move(callback)));
   if (!effect) engine::Destroy(holder);  // refused: the host is inactive or going away
 }
 

@@ -9,7 +9,8 @@
 // runs once, and one second of game time later the holder "parentOfCurrency" with everything
 // under it is destroyed.
 //
-// Shared rules (counts, lost copies, host going away): collect_effect.h. A speed of 0 or
+// Shared rules (counts and their limit, lost copies, host going away): collect_effect.h.
+// The last step of a glide puts the copy on its end point itself. A speed of 0 or
 // less (or not a number) makes a glide that has a distance to cover instant; a pause or a
 // stagger step that is negative or not finite counts as 0.
 #include <functional>

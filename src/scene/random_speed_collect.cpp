@@ -1,6 +1,7 @@
 #include "scene/random_speed_collect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -39,16 +40,23 @@ engine::Task ItemTask(int index, Flight flight, Handle<GameObject> itemtemplate,
   const float T = flight.timeToCollect;
   Vector3 r = engine::Random::insideUnitSphere();
   Vector3 bV{flight.speedx * r.x, flight.speedy * r.y, flight.speedz * r.z};
-  if (collect::Glides(T)) {
-    Vector3 a{(to.x - from.x - bV.x * T) * 2 / (T * T), (to.y - from.y - bV.y * T) * 2 / (T * T),
-              (to.z - from.z - bV.z * T) * 2 / (T * T)};
+  if (T > 0) {  // not NaN
+    // An endless flight (T infinite) never arrives: the curve's acceleration tends to 0 and
+    // the copy goes on at its initial velocity.
+    const bool endless = std::isinf(T);
+    Vector3 a = endless ? Vector3{0, 0, 0}
+                        : Vector3{(to.x - from.x - bV.x * T) * 2 / (T * T), (to.y - from.y - bV.y * T) * 2 / (T * T),
+                                  (to.z - from.z - bV.z * T) * 2 / (T * T)};
     float timer = 0;
     while (timer < T) {
       timer = std::min(timer + engine::Time::deltaTime(), T);
       if (!obj) co_return;
       float tt = timer * timer;
-      obj->transform()->set_position({from.x + bV.x * timer + a.x * 0.5f * tt, from.y + bV.y * timer + a.y * 0.5f * tt,
-                                      from.z + bV.z * timer + a.z * 0.5f * tt});
+      // The last step puts the copy on `to` itself: the formula there is off by rounding.
+      obj->transform()->set_position(timer == T ? to
+                                                : Vector3{from.x + bV.x * timer + a.x * 0.5f * tt,
+                                                          from.y + bV.y * timer + a.y * 0.5f * tt,
+                                                          from.z + bV.z * timer + a.z * 0.5f * tt});
       co_await engine::NextFrame{};
     }
   } else {
@@ -82,10 +90,11 @@ RandomSpeedCollect* RandomSpeedCollect::getRandomSpeedCollect(GameObject* object
 void RandomSpeedCollect::BoombToCollectCurrency(GameObject* flytemplate, GameObject* bombtemplate, int count,
                                                 Vector3 from, Vector3 to, float speedx, float speedy, float speedz,
                                                 float usetime, float deltaTime, std::function<void()> callback) {
+  const int copies = collect::Count(count, "RandomSpeedCollect");
   GameObject* holder = collect::MakeHolder(*this, from);
   Flight flight{from, to, speedx, speedy, speedz, usetime, collect::Seconds(deltaTime)};
-  engine::TaskHandle effect = StartCoroutine(MainTask(this, flytemplate, bombtemplate, holder->transform(), flight,
-                                                     collect::Count(count), std::move(callback)));
+  engine::TaskHandle effect = StartCoroutine(
+      MainTask(this, flytemplate, bombtemplate, holder->transform(), flight, copies, std::move(callback)));
   if (!effect) engine::Destroy(holder);  // refused: the host is inactive or going away
 }
 

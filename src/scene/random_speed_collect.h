@@ -8,9 +8,12 @@
 // "parentOfCurrency" with everything under it is destroyed.
 //
 // All state lives in the effect's tasks, so one component runs any number of effects at
-// once. Shared rules (counts, lost copies, host going away): collect_effect.h. A flight time
-// that is 0, negative or not finite makes the flight instant: the copy lands on `to` at once.
-// A stagger step that is not finite counts as 0.
+// once. Shared rules (counts and their limit, lost copies, host going away):
+// collect_effect.h. The last flight step puts the copy on `to` itself. A flight time that is
+// 0, negative or not a number makes the flight instant: the copy lands on `to` at once. An
+// infinite flight time never ends: the copy goes on at its initial velocity (the curve's
+// acceleration tends to 0), never arrives, and the callback never runs; the effect ends with
+// its host. A stagger step that is not finite counts as 0.
 #include <functional>
 #include <string>
 

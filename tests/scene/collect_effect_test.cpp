@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/base/random.h"
 #include "platform/engine/objects/engine.h"
+#include "scene/collect_effect.h"
 #include "scene/random_range_collect.h"
 #include "scene/random_speed_collect.h"
 
@@ -23,6 +25,9 @@ namespace {
 using engine::GameObject;
 using engine::Transform;
 using engine::Vector3;
+
+// Vector3's == allows for rounding; this does not.
+bool BitExact(Vector3 a, Vector3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 int CountObjects(const std::vector<GameObject*>& roots) {
   int n = 0;
@@ -102,7 +107,7 @@ TEST_F(CollectEffects, RandomSpeedLandsEveryCopyOnTheTargetAfterTheFlightTime) {
   EXPECT_TRUE(spread) << "the random velocities curve the flights";
   engine.Step(0.1f);  // 1 s of game time: every copy sits exactly on the target
   for (Transform* c : Copies()) {
-    EXPECT_LT(Vector3::Distance(c->position(), to), 1e-5f);
+    EXPECT_TRUE(BitExact(c->position(), to));  // the curve's formula there is off by rounding
     EXPECT_TRUE(c->gameObject()->activeSelf());  // visible there for one frame
   }
   EXPECT_EQ(callbacks, 0);
@@ -110,7 +115,7 @@ TEST_F(CollectEffects, RandomSpeedLandsEveryCopyOnTheTargetAfterTheFlightTime) {
   for (Transform* c : Copies()) EXPECT_FALSE(c->gameObject()->activeSelf());
   ASSERT_EQ(Bursts().size(), 6u);
   for (Transform* b : Bursts()) {
-    EXPECT_LT(Vector3::Distance(b->position(), to), 1e-5f);
+    EXPECT_TRUE(BitExact(b->position(), to));
     EXPECT_TRUE(b->gameObject()->activeSelf());
   }
   engine.Step(0.1f);  // the wait sees the full list
@@ -188,9 +193,34 @@ TEST_F(CollectEffects, MissingTemplatesOrCallbackAreNoTrouble) {
   ExpectNothingLeft();
 }
 
+TEST_F(CollectEffects, CopiesLandExactlyOnTargetsOfManyMagnitudes) {
+  // Far targets and fractions, where the curve's rounding shows. The copies are children of
+  // the holder at `from`: with these values the world position read back through it is
+  // exact, so it must be `to` bit for bit.
+  const Vector3 from{0.5f, -0.25f, 0};
+  const Vector3 targets[] = {{0.375f, 0.8125f, -0.3125f}, {1000.25f, -3.5f, 0.125f}, {-12.75f, 40.5f, 3}};
+  for (const Vector3& to : targets) {
+    Speed(5, from, to, 7, 0.7f, 0);
+    engine.Run(7, 0.1f);
+    for (Transform* c : Copies()) EXPECT_TRUE(BitExact(c->position(), to)) << to.x;
+    engine.Step(0.1f);
+    ASSERT_EQ(Bursts().size(), 5u);
+    for (Transform* b : Bursts()) EXPECT_TRUE(BitExact(b->position(), to)) << to.x;
+    engine.Run(12, 0.1f);
+    ExpectNothingLeft();
+  }
+  // Any target: the copy is put on `to` itself, so its place under the holder is the one
+  // `to` gives; what the holder's placement rounds is the transform's.
+  const Vector3 odd{0.1f, 0.7f, -0.3f};
+  Speed(5, {0.3f, 0.6f, 0}, odd, 7, 0.7f, 0);
+  engine.Run(7, 0.1f);
+  ASSERT_EQ(Copies().size(), 5u);
+  for (Transform* c : Copies()) EXPECT_TRUE(BitExact(c->localPosition(), Holder()->InverseTransformPoint(odd)));
+}
+
 TEST_F(CollectEffects, NonPositiveOrBrokenFlightTimesLandAtOnce) {
-  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  for (float usetime : {0.0f, -1.0f, nan, inf}) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float usetime : {0.0f, -1.0f, nan}) {
     SCOPED_TRACE(usetime);
     callbacks = 0;
     Speed(2, {0, 0, 0}, {3, 0, 0}, 1, usetime, nan);
@@ -201,6 +231,40 @@ TEST_F(CollectEffects, NonPositiveOrBrokenFlightTimesLandAtOnce) {
     engine.Run(11, 0.1f);
     ExpectNothingLeft();
   }
+}
+
+TEST_F(CollectEffects, AnInfiniteFlightNeverArrives) {
+  // The copies fly on at their initial velocity (no NaN from the curve) and never land.
+  Speed(3, {0, 0, 0}, {3, 0, 0}, 2, std::numeric_limits<float>::infinity(), 0);
+  Speed(1, {0, 0, 0}, {3, 0, 0}, 0, std::numeric_limits<float>::infinity(), 0);
+  engine.Run(50, 0.1f);
+  EXPECT_EQ(callbacks, 0);
+  EXPECT_TRUE(Bursts().empty());
+  ASSERT_EQ(Copies().size(), 3u);  // the first holder's
+  for (Transform* c : Copies()) {
+    Vector3 p = c->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_TRUE(c->gameObject()->activeSelf());
+    EXPECT_LE(Vector3::Distance(p, {0, 0, 0}), 2 * std::sqrt(3.0f) * 5 + 1e-3f);  // speed 2 x |r| <= 1, 5 s
+  }
+  // Without speed the copy stays where it was spawned.
+  Transform* second = host->transform()->GetChild(1)->GetChild(0);
+  EXPECT_EQ(second->position(), Vector3(0, 0, 0));
+  engine::Destroy(host);
+  engine.Step(0.1f);
+  EXPECT_EQ(CountObjects(engine.RootObjects()), baseline - 1);
+}
+
+TEST_F(CollectEffects, CountsAboveTheLimitAreRefusedBeforeAnythingIsMade) {
+  for (int count : {collect::kMaxCopies + 1, 100000, std::numeric_limits<int>::max()}) {
+    SCOPED_TRACE(count);
+    EXPECT_THROW(Speed(count, {0, 0, 0}, {1, 0, 0}, 1, 1, 0), std::invalid_argument);
+    EXPECT_THROW(Range(count, {0, 0, 0}, {1, 0, 0}, 1, 1, 0, 1, 0), std::invalid_argument);
+    EXPECT_EQ(CountObjects(engine.RootObjects()), baseline + 0);
+  }
+  engine.Run(30, 0.1f);
+  EXPECT_EQ(callbacks, 0);
+  ExpectNothingLeft();
 }
 
 TEST_F(CollectEffects, TheHostGoingAwayTakesEverythingTheEffectMade) {
@@ -239,7 +303,7 @@ TEST_F(CollectEffects, RandomRangeRestsWithinRangeThenCollectsInRestOrder) {
   engine.Run(12, 0.1f);  // collect glides: at most about 0.8 s
   EXPECT_EQ(callbacks, 1);
   ASSERT_EQ(Bursts().size(), 8u);
-  for (Transform* b : Bursts()) EXPECT_EQ(b->position(), to);
+  for (Transform* b : Bursts()) EXPECT_TRUE(BitExact(b->position(), to));
   for (Transform* c : Copies()) EXPECT_FALSE(c->gameObject()->activeSelf());
   engine.Run(11, 0.1f);
   ExpectNothingLeft();
@@ -325,6 +389,20 @@ TEST_F(CollectScripts, BoombToCollectCurrencyTakesItsElevenArguments) {
             "invalid arguments to method: AppFramework.RandomRangeCollect.getRandomRangeCollect");
   EXPECT_EQ(ErrorOf(host_, "AppFramework.RandomRangeCollect.getRandomRangeCollect(nil)"),
             "getRandomRangeCollect: no scene object given");
+}
+
+TEST_F(CollectScripts, HugeCountsAreALuaErrorAndMakeNothing) {
+  for (const char* count : {"1e10", "math.huge", "2^31-1", "100000", "10001"}) {
+    SCOPED_TRACE(count);
+    for (const char* fx : {"fx", "AppFramework.RandomRangeCollect.getRandomRangeCollect(fx.gameObject)"}) {
+      std::string call = std::string(fx) + ":BoombToCollectCurrency(coin, burst, " + count +
+                         ", V(0,0,0), V(1,0,0), 1, 1, 1, 0.3, 0, function() calls = calls + 1 end)";
+      EXPECT_NE(ErrorOf(host_, call).find("at most 10000 are made"), std::string::npos) << fx;
+    }
+  }
+  EXPECT_EQ(Eval("fx.gameObject.transform.childCount"), "0");
+  engine_.Run(15, 0.1f);
+  EXPECT_EQ(Eval("calls"), "0");
 }
 
 TEST_F(CollectScripts, AnErrorInTheCallbackIsLoggedAndTheCleanUpRuns) {
