@@ -86,10 +86,23 @@ void BindTask(luart::Module& globals, const char* name) {
       .template StaticProperty<&TablesOf<T>>("tables");
 }
 
+template <int I>
+luart::LuaFunction FunctionOf(LuaPtrs* entry) {
+  return entry->functions[I];
+}
+luart::LuaFunction GizmosOf(LuaPtrs* entry) { return entry->OnDrawGizmos_lua; }
+
 // Both task classes' module entries are one C++ type: one class, reachable as
-// LuaAction.LuaPtrs and LuaConditional.LuaPtrs.
+// LuaAction.LuaPtrs and LuaConditional.LuaPtrs. Read-only: luatable, then the module's
+// functions as OnAwake_lua ... OnUpdate_lua (nil where the module has none) and
+// OnDrawGizmos_lua (always nil).
 void BindLuaPtrs(luart::LuaState& state) {
-  luart::Module(state, "LuaAction").Class<LuaPtrs>("LuaPtrs").Property<&LuaPtrs::luatable>("luatable");
+  auto ptrs = luart::Module(state, "LuaAction").Class<LuaPtrs>("LuaPtrs");
+  ptrs.Property<&LuaPtrs::luatable>("luatable");
+  [&]<int... I>(std::integer_sequence<int, I...>) {
+    (ptrs.template Property<&FunctionOf<I>>((std::string(kLuaTaskCallbackNames[I]) + "_lua").c_str()), ...);
+  }(std::make_integer_sequence<int, kLuaTaskCallbackCount>());
+  ptrs.Property<&GizmosOf>("OnDrawGizmos_lua");
   lua_State* L = state.L();
   lua_getglobal(L, "LuaConditional");
   lua_getglobal(L, "LuaAction");

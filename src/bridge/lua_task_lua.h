@@ -10,8 +10,10 @@
 //                                  d:Pause(paused), d:Complete(), d:Restart(), d:Reset(),
 //                                  d.status, d.running, d.task
 //   LuaAction / LuaConditional     New(), ScriptPath and sharedArguments (read-write), the
-//                                  static tables (module name -> LuaPtrs, a copy; each with its
-//                                  luatable), and Task's gameObject and transform
+//                                  static tables (module name -> LuaPtrs, a copy; each entry
+//                                  reads luatable and the module's functions OnAwake_lua ...
+//                                  OnUpdate_lua, nil where it has none, and OnDrawGizmos_lua,
+//                                  always nil), and Task's gameObject and transform
 //   SharedLuaFunction / SharedLuaTable
 //                                  New([handle]), Value (read-write), v:GetValue(),
 //                                  v:SetValue(value) (nil empties; another kind of value is a

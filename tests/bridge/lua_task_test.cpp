@@ -131,6 +131,28 @@ TEST_F(LuaTaskTest, OneModulePerNameAndClassSharedByItsTasks) {
   EXPECT_EQ(Run("local n = 0 for k, e in pairs(LuaAction.tables) do n = n + 1 assert(type(e.luatable.OnUpdate) == 'function') end return tostring(n)"), "1");
 }
 
+// A cache entry shows scripts its table and each function under the task field's name.
+TEST_F(LuaTaskTest, CacheEntriesShowTheirTableAndFunctions) {
+  std::string names;
+  for (const char* name : kLuaTaskCallbackNames) names += std::string(names.empty() ? "" : ", ") + "'" + name + "'";
+  Module("bt/full", "names = {" + names + "} M = {} for _, n in ipairs(names) do M[n] = function() end end return M");
+  Module("bt/some", "return { OnStart = function() end }");
+  TaskDriver(Task<LuaAction>("bt.full")).Awake();
+  TaskDriver(Task<LuaConditional>("bt.some")).Awake();
+  EXPECT_EQ(Run(R"(
+    local full, some = LuaAction.tables['bt.full'], LuaConditional.tables['bt.some']
+    assert(full.luatable == M)
+    for _, n in ipairs(names) do
+      assert(full[n .. '_lua'] == M[n], n)
+      assert((some[n .. '_lua'] ~= nil) == (n == 'OnStart'), n)
+    end
+    assert(full.OnDrawGizmos_lua == nil)
+    assert(not pcall(function() full.OnUpdate_lua = nil end))
+    assert(full.OnUpdate_lua == M.OnUpdate)
+    return 'ok')"),
+            "ok");
+}
+
 TEST_F(LuaTaskTest, PartialModulesAndEmptyPaths) {
   Module("bt/no_update", "return { OnStart = function(task) started = (started or 0) + 1 end }");
   auto partial = Task<LuaAction>("bt.no_update");
