@@ -17,6 +17,7 @@
 #include "platform/engine/cameras/camera.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
+#include "platform/engine/engine_classes.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/reflection.h"
 #include "platform/engine/ui/persistent_call.h"
@@ -316,7 +317,7 @@ TEST_F(VariantSwitching, SettersThatChangeTheListOrDestroyComponents) {
 TEST_F(VariantSwitching, ReadFromASceneFile) {
   engine::ComponentRegistry registry;
   RegisterVariants(registry);
-  engine::RegisterCameraComponents(registry);
+  registry.Register(*engine::EngineClasses().Find<engine::Camera>());
   engine::RegisterEventBinding(registry);
   auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
     {"name": "Look", "components": [{"type": "Variants", "fields": {"name": "wide", "vars": [

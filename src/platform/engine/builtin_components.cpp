@@ -24,6 +24,7 @@
 #include "platform/engine/base/application.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/cameras/virtual_camera.h"
+#include "platform/engine/engine_classes.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_reader.h"
 
@@ -59,7 +60,7 @@ void RegisterBuiltinComponents(ComponentRegistry& registry) {
       .Field("exitCode", &QuitAfter::exitCode);
   RegisterPhysics2DComponents(registry);
   RegisterPhysics3DComponents(registry);
-  RegisterCameraComponents(registry);
+  registry.RegisterDescribed(EngineClasses());
   RegisterAnimationComponents(registry);
   RegisterAnimatorComponent(registry);
   RegisterEventBinding(registry);

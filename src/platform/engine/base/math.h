@@ -172,6 +172,12 @@ struct Quaternion {
   Vector3 eulerAngles() const;
 };
 
+// A rectangle: lower left corner and size.
+struct Rect2D {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool Contains(Vector2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
+};
+
 struct Color {
   float r = 0, g = 0, b = 0, a = 0;
 

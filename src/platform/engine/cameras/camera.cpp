@@ -6,7 +6,7 @@
 #include "platform/engine/files/screen.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
-#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/transform.h"
 
 namespace engine {
@@ -123,27 +123,26 @@ bool Camera::SeesBox(Vector3 center, Vector3 half_extents) const {
   return hi.x >= 0 && lo.x <= 1 && hi.y >= 0 && lo.y <= 1 && hi.z >= near_ && lo.z <= far_;
 }
 
-void RegisterCameraComponents(ComponentRegistry& registry) {
-  auto number = [](void (Camera::*set)(float)) {
-    return [set](Camera& c, const nlohmann::json& v, SceneContext&) { (c.*set)(scene_detail::Number(v)); };
-  };
-  registry.Register<Camera>("Camera")
-      .Setter("orthographic",
-              [](Camera& c, const nlohmann::json& v, SceneContext& context) {
-                bool b = false;
-                scene_detail::Read(b, v, context);
-                c.set_orthographic(b);
-              })
-      .Setter("orthographicSize", number(&Camera::set_orthographicSize))
-      .Setter("fieldOfView", number(&Camera::set_fieldOfView))
-      .Setter("aspect", number(&Camera::set_aspect))
-      .Setter("nearClipPlane", number(&Camera::set_nearClipPlane))
-      .Setter("farClipPlane", number(&Camera::set_farClipPlane))
-      .Setter("depth", number(&Camera::set_depth))
-      .Setter("rect", [](Camera& c, const nlohmann::json& v, SceneContext&) {
-        auto n = scene_detail::Numbers(v, 4);
-        c.set_rect({n[0], n[1], n[2], n[3]});
-      });
+void DescribeCameraClasses(ClassTable& table) {
+  table.Describe<Camera, Component>("Camera")
+      .StaticProperty<&Camera::main>("main")
+      .Property<&Camera::orthographic, &Camera::set_orthographic>("orthographic", kSaved)
+      .Property<&Camera::orthographicSize, &Camera::set_orthographicSize>("orthographicSize", kSaved)
+      .Property<&Camera::fieldOfView, &Camera::set_fieldOfView>("fieldOfView", kSaved)
+      .Property<&Camera::aspect, &Camera::set_aspect>("aspect", kSaved)
+      .Property<&Camera::nearClipPlane, &Camera::set_nearClipPlane>("nearClipPlane", kSaved)
+      .Property<&Camera::farClipPlane, &Camera::set_farClipPlane>("farClipPlane", kSaved)
+      .Property<&Camera::depth, &Camera::set_depth>("depth", kSaved)
+      .Property<&Camera::rect, &Camera::set_rect>("rect", kSaved)
+      .Property<&Camera::pixelRect, &Camera::set_pixelRect>("pixelRect")
+      .Property<&Camera::pixelWidth>("pixelWidth")
+      .Property<&Camera::pixelHeight>("pixelHeight")
+      .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
+      .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
+      .Method<&Camera::WorldToViewportPoint>("WorldToViewportPoint")
+      .Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint")
+      .Method<&Camera::ScreenToViewportPoint>("ScreenToViewportPoint")
+      .Method<&Camera::ViewportToScreenPoint>("ViewportToScreenPoint");
 }
 
 }  // namespace engine

@@ -28,13 +28,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
-
-// A rectangle: lower left corner and size.
-struct Rect2D {
-  float x = 0, y = 0, width = 0, height = 0;
-  bool Contains(Vector2 p) const { return p.x >= x && p.y >= y && p.x < x + width && p.y < y + height; }
-};
+class ClassTable;
 
 class Camera : public Component {
  public:
@@ -101,8 +95,9 @@ class Camera : public Component {
   Rect2D rect_{0, 0, 1, 1};
 };
 
-// Registers "Camera": orthographic, orthographicSize, fieldOfView, aspect, nearClipPlane,
-// farClipPlane, depth, rect ([x, y, width, height] in screen fractions).
-void RegisterCameraComponents(ComponentRegistry& registry);
+// Describes "Camera" (class_description.h); saved with the scene: orthographic,
+// orthographicSize, fieldOfView, aspect, nearClipPlane, farClipPlane, depth, rect ([x, y,
+// width, height] in screen fractions).
+void DescribeCameraClasses(ClassTable& table);
 
 }  // namespace engine

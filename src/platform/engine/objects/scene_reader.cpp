@@ -1,6 +1,8 @@
 #include "platform/engine/objects/scene_reader.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/engine/objects/engine.h"
@@ -28,7 +30,132 @@ std::string RefPath(const nlohmann::json& v) {
   return v["ref"].get<std::string>();
 }
 
+namespace {
+
+int64_t WholeNumber(const nlohmann::json& v, int64_t low, int64_t high) {
+  if (!v.is_number_integer()) throw FieldError("expected a whole number");
+  int64_t n = 0;
+  if (v.is_number_unsigned()) {
+    uint64_t u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(high)) throw FieldError("expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    n = static_cast<int64_t>(u);
+  } else {
+    n = v.get<int64_t>();
+  }
+  if (n < low || n > high)
+    throw FieldError("expected a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  return n;
+}
+
+int64_t EnumValue(const EnumDescription& e, const nlohmann::json& v) {
+  int64_t out = 0;
+  if (v.is_string() && e.ValueOf(v.get<std::string>(), &out)) return out;
+  if (v.is_number_integer() && e.NameOf(v.get<int64_t>())) return v.get<int64_t>();
+  std::string expected;
+  for (size_t i = 0; i < e.values.size(); ++i) {
+    if (i) expected += i + 1 == e.values.size() ? " or " : ", ";
+    expected += "\"" + e.values[i].first + "\" (" + std::to_string(e.values[i].second) + ")";
+  }
+  throw FieldError("expected " + expected);
+}
+
+// The object, or its first component of the class, that a reference names; null for null.
+Object* ResolveDescribedRef(const ValueType& type, const nlohmann::json& v, SceneContext& context) {
+  std::string path = RefPath(v);
+  if (path.empty()) return nullptr;
+  GameObject* target = context.Resolve(path);
+  if (!target) throw FieldError("no object at '" + path + "'");
+  if (type.is && type.is(*target)) return target;
+  for (Component* c : target->components())
+    if (type.is && type.is(*c)) return c;
+  throw FieldError("the object at '" + path + "' has no " + type.TypeName());
+}
+
+void CheckNumber(const PropertyDescription& p, double d) {
+  if ((p.flags & kPositive) && !(d > 0 && std::isfinite(d))) throw FieldError("expected a number above 0");
+  if ((p.flags & kFinite) && !std::isfinite(d)) throw FieldError("expected a finite number");
+}
+
+}  // namespace
+
+void ReadDescribed(const PropertyDescription& property, const nlohmann::json& v, SceneContext& context,
+                   void* storage) {
+  if (property.scene_reader) {
+    property.scene_reader(v, context, storage);
+    return;
+  }
+  const ValueType& type = property.type;
+  VisitKind(type.kind, [&](auto k) {
+    constexpr ValueKind K = decltype(k)::value;
+    auto& out = *static_cast<StorageOf<K>*>(storage);
+    if constexpr (K == ValueKind::Int) {
+      out = static_cast<int32_t>(WholeNumber(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    } else if constexpr (K == ValueKind::Long) {
+      out = WholeNumber(v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+    } else if constexpr (K == ValueKind::Float) {
+      out = Number(v);
+      CheckNumber(property, out);
+    } else if constexpr (K == ValueKind::Double) {
+      if (!v.is_number()) throw FieldError("expected a number");
+      out = v.get<double>();
+      CheckNumber(property, out);
+    } else if constexpr (K == ValueKind::Quaternion) {
+      auto n = Numbers(v, 4);
+      out = {n[0], n[1], n[2], n[3]};
+    } else if constexpr (K == ValueKind::Rect) {
+      auto n = Numbers(v, 4);
+      out = {n[0], n[1], n[2], n[3]};
+    } else if constexpr (K == ValueKind::Enum) {
+      out = EnumValue(*type.enumeration, v);
+    } else if constexpr (K == ValueKind::Object) {
+      out = ResolveDescribedRef(type, v, context);
+    } else if constexpr (K == ValueKind::Objects) {
+      if (!v.is_null() && !v.is_array()) throw FieldError("expected an array of references or null");
+      out.clear();
+      if (v.is_array())
+        for (const auto& e : v) out.emplace_back(ResolveDescribedRef(type, e, context));
+    } else {
+      Read(out, v, context);
+    }
+  });
+}
+
 }  // namespace scene_detail
+
+void ComponentRegistry::Register(const ClassDescription& description) {
+  if (!description.add) return;
+  ComponentType& type = types_[description.name];
+  type.name = description.name;
+  type.description = &description;
+  type.fields.clear();
+  type.methods.clear();
+  type.add = description.add;
+  type.is = [is = description.is](const Component& c) { return is(c); };
+  std::vector<const ClassDescription*> chain;
+  for (const ClassDescription* c = &description; c; c = c->base) chain.insert(chain.begin(), c);
+  for (const ClassDescription* c : chain) {
+    for (const PropertyDescription& p : c->properties) {
+      if (!p.saved() || !p.set || p.is_static) continue;
+      type.fields[p.name] = [property = &p](Component& component, const nlohmann::json& v, SceneContext& context) {
+        VisitKind(property->type.kind, [&](auto k) {
+          StorageOf<decltype(k)::value> value{};
+          scene_detail::ReadDescribed(*property, v, context, &value);
+          property->set(static_cast<Object*>(&component), &value);
+        });
+      };
+    }
+    for (const SceneFieldDescription& f : c->scene_fields) {
+      type.fields[f.name] = [field = &f](Component& component, const nlohmann::json& v, SceneContext& context) {
+        field->read(static_cast<Object*>(&component), v, context);
+      };
+    }
+  }
+}
+
+void ComponentRegistry::RegisterDescribed(const ClassTable& table) {
+  for (const ClassDescription& d : table.classes())
+    if (d.add) Register(d);
+}
 
 ComponentRegistry& ComponentRegistry::Instance() {
   static ComponentRegistry registry;

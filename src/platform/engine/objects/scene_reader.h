@@ -34,6 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/base/math.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/object.h"
@@ -76,6 +77,9 @@ using ComponentMethod = std::function<void(Component&)>;
 
 struct ComponentType {
   std::string name;
+  // The class description it was made from (ComponentRegistry::Register(description));
+  // nullptr for a type declared field by field.
+  const ClassDescription* description = nullptr;
   std::function<Component*(GameObject&)> add;
   // True for a component of this type (or of a type derived from it).
   std::function<bool(const Component&)> is;
@@ -87,6 +91,11 @@ namespace scene_detail {
 float Number(const nlohmann::json& v);
 std::vector<float> Numbers(const nlohmann::json& v, size_t count);
 std::string RefPath(const nlohmann::json& v);
+
+// Reads a scene file's value of a described property into the storage of its kind (its
+// own SceneReads reader when it has one); FieldError on a value that does not fit.
+void ReadDescribed(const PropertyDescription& property, const nlohmann::json& v, SceneContext& context,
+                   void* storage);
 
 template <class M>
 void Read(M& out, const nlohmann::json& v, SceneContext& context) {
@@ -226,12 +235,24 @@ class ComponentRegistry {
   ComponentTypeBuilder<T> Register(std::string name) {
     ComponentType& type = types_[name];
     type.name = name;
+    type.description = nullptr;
     type.fields.clear();
     type.methods.clear();
     type.add = [](GameObject& object) -> Component* { return object.AddComponent<T>(); };
     type.is = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
     return ComponentTypeBuilder<T>(type);
   }
+  // Registers a described component class under its name: its fields are the saved
+  // properties (with setters) and scene fields of the class and of its bases, the nearest
+  // declaration of a name winning; nothing for a class that scene files cannot add.
+  void Register(const ClassDescription& description);
+  // Registers every described class that scene files can add (ClassDescription::add).
+  void RegisterDescribed(const ClassTable& table = ClassTable::Instance());
+
+  // The folder that scene-file pictures ("spriteFile") are read from.
+  void set_picture_folder(std::filesystem::path folder) { picture_folder_ = std::move(folder); }
+  const std::filesystem::path& picture_folder() const { return picture_folder_; }
+
   const ComponentType* Find(std::string_view name) const;
   // The registered type of a component: the one named as the component's TypeName() that
   // takes it; nullptr when none.
@@ -240,6 +261,7 @@ class ComponentRegistry {
 
  private:
   std::map<std::string, ComponentType, std::less<>> types_;
+  std::filesystem::path picture_folder_;
 };
 
 class SceneReader {
