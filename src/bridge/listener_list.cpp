@@ -1,5 +1,8 @@
 #include "bridge/listener_list.h"
 
+#include <lua.hpp>
+
+#include <algorithm>
 #include <utility>
 
 #include "bridge/ext_behaviour.h"
@@ -8,12 +11,20 @@ namespace Extends {
 
 template <class F>
 void ListenerList::Update(F&& change) {
-  std::shared_ptr<const List> old = list_.load();
-  while (true) {
-    auto next = std::make_shared<List>(*old);
-    change(*next);
-    if (list_.compare_exchange_weak(old, std::shared_ptr<const List>(std::move(next)))) return;
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Only the lock hands out references, so a count of one means nobody else sees the list.
+  if (list_.use_count() > 1) list_ = std::make_shared<List>(*list_);
+  change(*list_);
+}
+
+std::shared_ptr<const ListenerList::List> ListenerList::snapshot() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return list_;
+}
+
+size_t ListenerList::size() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return list_->size();
 }
 
 ListenerList::Token ListenerList::Add(std::function<void()> action) {
@@ -25,33 +36,46 @@ ListenerList::Token ListenerList::Add(std::function<void()> action) {
 bool ListenerList::Remove(const Token& token) {
   bool found = false;
   Update([&](List& l) {
-    found = false;
-    for (auto it = l.begin(); it != l.end(); ++it)
-      if (*it == token) {
-        l.erase(it);
-        found = true;
-        return;
-      }
+    auto it = std::find(l.begin(), l.end(), token);
+    if (it == l.end()) return;
+    l.erase(it);
+    found = true;
   });
   return found;
 }
 
+namespace {
+
+// The address of the function `fn` references; nullptr when the handle is dead.
+const void* Identity(const luart::LuaFunction& fn) {
+  lua_State* L = fn.state();
+  if (!L) return nullptr;
+  fn.PushTo(L);
+  const void* identity = lua_topointer(L, -1);
+  lua_pop(L, 1);
+  return identity;
+}
+
+}  // namespace
+
 ListenerList::Token ListenerList::AddLua(luart::LuaFunction fn) {
-  auto entry = std::make_shared<const Entry>(Entry{{}, std::move(fn)});
+  const void* identity = Identity(fn);
+  auto entry = std::make_shared<const Entry>(Entry{{}, std::move(fn), identity});
   Update([&](List& l) { l.push_back(entry); });
   return entry;
 }
 
 bool ListenerList::RemoveLua(luart::LuaFunction fn) {
+  const void* identity = Identity(fn);
+  if (!identity) return false;  // a dead handle matches nothing
   Token removed;
   Update([&](List& l) {
-    removed = nullptr;
-    for (auto it = l.begin(); it != l.end(); ++it)
-      if (!(*it)->action && (*it)->lua.Equals(fn)) {
-        removed = *it;
-        l.erase(it);
-        return;
-      }
+    auto it = std::find_if(l.begin(), l.end(), [&](const Token& e) {
+      return !e->action && e->identity == identity && e->lua.token() == fn.token() && e->lua.IsAlive();
+    });
+    if (it == l.end()) return;
+    removed = *it;
+    l.erase(it);
   });
   if (!removed) return false;
   Release(removed->lua);

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bridge/bridge_support.h"
+#include "bridge/listener_list.h"
 #include "platform/engine/animation/animation.h"
 #include "platform/engine/cameras/camera.h"
 #include "platform/engine/files/input.h"
@@ -422,6 +426,46 @@ TEST(ListenerList, RemovingReleasesTheMatchedAndThePassedHandleOnceEvenWhenTheyA
   EXPECT_FALSE(fn.IsAlive());
   EXPECT_FALSE(list.RemoveLua(fn));
   EXPECT_EQ(list.size(), 0u);
+}
+
+TEST(ListenerList, ChangesCopyTheListOnlyWhileASnapshotHoldsIt) {
+  // Adding and removing change the list in place (no copy per change, which made n adds
+  // cost n^2); a snapshot keeps the list it took, and the first change after it copies once.
+  Extends::ListenerList list;
+  const Extends::ListenerList::List* current = list.snapshot().get();
+  std::vector<Extends::ListenerList::Token> tokens;
+  for (int i = 0; i < 1000; ++i) tokens.push_back(list.Add([] {}));
+  EXPECT_EQ(list.snapshot().get(), current);
+  auto held = list.snapshot();
+  EXPECT_TRUE(list.Remove(tokens[0]));
+  const Extends::ListenerList::List* copy = list.snapshot().get();
+  EXPECT_NE(copy, current);
+  EXPECT_EQ(held->size(), 1000u);
+  EXPECT_EQ(held->front(), tokens[0]);
+  for (int i = 1; i < 500; ++i) EXPECT_TRUE(list.Remove(tokens[static_cast<size_t>(i)]));
+  list.Add([] {});
+  EXPECT_EQ(list.snapshot().get(), copy);
+  EXPECT_EQ(list.size(), 501u);
+  EXPECT_EQ(held->size(), 1000u);
+  EXPECT_FALSE(list.Remove(tokens[0]));
+}
+
+TEST(ListenerList, AddsAndRemovesFromSeveralThreadsAreNotLost) {
+  Extends::ListenerList list;
+  std::atomic<int> calls{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      std::vector<Extends::ListenerList::Token> mine;
+      for (int i = 0; i < 2000; ++i) mine.push_back(list.Add([&] { ++calls; }));
+      for (size_t i = 0; i < mine.size(); i += 2) EXPECT_TRUE(list.Remove(mine[i]));
+    });
+  for (int r = 0; r < 50; ++r) list.Raise();  // raises on the main thread meanwhile
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(list.size(), 4000u);
+  calls = 0;
+  list.Raise();
+  EXPECT_EQ(calls.load(), 4000);
 }
 
 TEST_F(ForwarderTest, AListenerRemovedDuringARaiseStillRunsInItButNotInTheNext) {
