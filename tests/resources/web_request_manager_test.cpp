@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "platform/lua/luart.h"
 #include "resources/web_request_manager_lua.h"
 #include "support/http_server.h"
+#include "support/test_certificates.h"
 
 using AppFramework::WebRequestManager;
 using AppFramework::WWWManager;
@@ -139,6 +145,83 @@ INSTANTIATE_TEST_SUITE_P(
                     "Request timeout", ""},
         OutcomeCase{"RedirectToFileRefused", [](const HttpServer& s) { return s.Url("/to-file"); }, 0, 302,
                     "ConnectionError", "Unsupported Protocol", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Secure requests: a TLS server presents one certificate per case; the host trusts the test CA
+// through SSL_CERT_FILE. A refused certificate fails like any failed request: the callback
+// gets the request once, with a connection error saying why.
+struct SecureCase {
+  const char* name;
+  std::function<test_support::TlsIdentity(const test_support::TestCa& trusted, const std::filesystem::path& dir)> identity;
+  const char* result;  // name in engine.WebRequestResult
+  const char* error;   // the start of the error text; nullptr: nil
+};
+
+class SecureRequestOutcome : public WebRequestManagerTest, public ::testing::WithParamInterface<SecureCase> {
+ protected:
+  void SetUp() override {
+    WebRequestManagerTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("gh-tls-" + std::to_string(::getpid()) + "-" + GetParam().name);
+    std::filesystem::create_directories(dir_);
+    trusted_.WriteCertificate(dir_ / "ca.pem");
+    const char* was = std::getenv("SSL_CERT_FILE");
+    saved_ = was ? std::optional<std::string>(was) : std::nullopt;
+    ::setenv("SSL_CERT_FILE", (dir_ / "ca.pem").c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_) ::setenv("SSL_CERT_FILE", saved_->c_str(), 1);
+    else ::unsetenv("SSL_CERT_FILE");
+    std::filesystem::remove_all(dir_);
+  }
+  test_support::TestCa trusted_{"gamehost test CA"};
+  std::filesystem::path dir_;
+  std::optional<std::string> saved_;
+};
+
+TEST_P(SecureRequestOutcome, TheCallbackSeesTheOutcomeOnce) {
+  const SecureCase& c = GetParam();
+  HttpServer secure([](const HttpRequestSeen& r) { return Route(nullptr, r); }, c.identity(trusted_, dir_));
+  lua_.DoString("ask('one', engine.WebRequest.Get('" + secure.Url("/hello") + "'))");
+  ASSERT_TRUE(WaitForAnswers(1));
+  for (int i = 0; i < 3; ++i) engine_.Step(1.0f / 60.0f);
+  EXPECT_EQ(Answers(), 1) << "answered once";
+  EXPECT_EQ(Number("answers[1].result"), Number(std::string("engine.WebRequestResult.") + c.result));
+  if (c.error) {
+    EXPECT_EQ(Text("answers[1].err").rfind(c.error, 0), 0u) << Text("answers[1].err");
+    EXPECT_EQ(Text("answers[1].text"), "");
+    EXPECT_TRUE(secure.Seen().empty()) << "nothing was sent to a refused server";
+  } else {
+    EXPECT_EQ(Text("answers[1].err"), "<nil>");
+    EXPECT_EQ(Text("answers[1].text"), "hello");
+  }
+  EXPECT_EQ(Eval("kept.one.isDisposed").AsBool(), true);
+}
+
+using test_support::kDay;
+using test_support::TestCa;
+using test_support::TlsIdentity;
+namespace fs = std::filesystem;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SecureRequestOutcome,
+    ::testing::Values(
+        SecureCase{"Trusted", [](const TestCa& ca, const fs::path& d) { return ca.Issue(d, "s", {"IP:127.0.0.1"}); },
+                   "Success", nullptr},
+        SecureCase{"OtherCa",
+                   [](const TestCa&, const fs::path& d) { return TestCa("another CA").Issue(d, "s", {"IP:127.0.0.1"}); },
+                   "ConnectionError", "SSL CA certificate error: SSL certificate problem: unable to get local issuer"},
+        SecureCase{"Expired",
+                   [](const TestCa& ca, const fs::path& d) { return ca.Issue(d, "s", {"IP:127.0.0.1"}, -2 * kDay, -kDay); },
+                   "ConnectionError", "SSL CA certificate error: SSL certificate problem: certificate has expired"},
+        SecureCase{"NotYetValid",
+                   [](const TestCa& ca, const fs::path& d) { return ca.Issue(d, "s", {"IP:127.0.0.1"}, kDay, 2 * kDay); },
+                   "ConnectionError", "SSL CA certificate error: SSL certificate problem: certificate is not yet valid"},
+        SecureCase{"OtherName",
+                   [](const TestCa& ca, const fs::path& d) { return ca.Issue(d, "s", {"DNS:other.example"}); },
+                   "ConnectionError",
+                   "SSL CA certificate error: SSL: no alternative certificate subject name matches target host name "
+                   "'127.0.0.1'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebRequestManagerTest, SuccessCarriesHeadersToTheScript) {

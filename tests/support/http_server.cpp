@@ -2,16 +2,42 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdint>
 #include <stdexcept>
 
 namespace test_support {
+
+struct HttpServer::Tls {
+  SSL_CTX* ctx = nullptr;
+  ~Tls() { SSL_CTX_free(ctx); }
+};
+
 namespace {
+
+// One accepted connection, plain or TLS. Recv and Send return the bytes moved, or a value
+// <= 0 when the peer went away (or the TLS session failed).
+struct Connection {
+  int fd;
+  SSL* ssl = nullptr;
+  long Recv(char* buf, size_t n) {
+    if (!ssl) return ::recv(fd, buf, n, 0);
+    return SSL_read(ssl, buf, static_cast<int>(std::min<size_t>(n, INT_MAX)));
+  }
+  long Send(const char* data, size_t n) {
+    if (!ssl) return ::send(fd, data, n, MSG_NOSIGNAL);
+    return SSL_write(ssl, data, static_cast<int>(std::min<size_t>(n, INT_MAX)));
+  }
+};
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -19,12 +45,12 @@ std::string Lower(std::string s) {
 }
 
 // Reads one request (head and a Content-Length body); false when the peer went away first.
-bool ReadRequest(int fd, HttpRequestSeen& out) {
+bool ReadRequest(Connection& conn, HttpRequestSeen& out) {
   std::string data;
   char buf[16384];
   size_t head_end;
   while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    long n = conn.Recv(buf, sizeof buf);
     if (n <= 0) return false;
     data.append(buf, static_cast<size_t>(n));
   }
@@ -53,17 +79,17 @@ bool ReadRequest(int fd, HttpRequestSeen& out) {
   if (auto it = out.headers.find("content-length"); it != out.headers.end()) length = std::stoul(it->second);
   out.body = data.substr(head_end + 4);
   while (out.body.size() < length) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    long n = conn.Recv(buf, sizeof buf);
     if (n <= 0) return false;
     out.body.append(buf, static_cast<size_t>(n));
   }
   return true;
 }
 
-void SendAll(int fd, const std::string& data) {
+void SendAll(Connection& conn, const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
-    ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+    long n = conn.Send(data.data() + sent, data.size() - sent);
     if (n <= 0) return;
     sent += static_cast<size_t>(n);
   }
@@ -79,7 +105,20 @@ sockaddr_in Loopback(int port) {
 
 }  // namespace
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {
+HttpServer::HttpServer(Handler handler, std::optional<TlsIdentity> tls) : handler_(std::move(handler)) {
+  if (tls) {
+    // A TLS write to a peer that went away raises SIGPIPE (plain sends pass MSG_NOSIGNAL).
+    std::signal(SIGPIPE, SIG_IGN);
+    tls_ = std::make_unique<Tls>();
+    tls_->ctx = SSL_CTX_new(TLS_server_method());
+    if (!tls_->ctx || SSL_CTX_use_certificate_chain_file(tls_->ctx, tls->certificate_file.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_->ctx, tls->key_file.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(tls_->ctx) != 1) {
+      char reason[256] = "";
+      ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
+      throw std::runtime_error(std::string("test server: cannot use the TLS identity: ") + reason);
+    }
+  }
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -107,7 +146,7 @@ HttpServer::~HttpServer() {
 }
 
 std::string HttpServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::vector<HttpRequestSeen> HttpServer::Seen() const {
@@ -152,8 +191,18 @@ void HttpServer::AcceptLoop() {
 }
 
 void HttpServer::Serve(int fd) {
+  Connection conn{fd};
+  if (tls_) {
+    conn.ssl = SSL_new(tls_->ctx);
+    if (!conn.ssl || SSL_set_fd(conn.ssl, fd) != 1 || SSL_accept(conn.ssl) != 1) {
+      SSL_free(conn.ssl);
+      ERR_clear_error();
+      ::close(fd);
+      return;
+    }
+  }
   HttpRequestSeen request;
-  if (ReadRequest(fd, request)) {
+  if (ReadRequest(conn, request)) {
     {
       std::lock_guard lock(mutex_);
       seen_.push_back(request);
@@ -167,8 +216,13 @@ void HttpServer::Serve(int fd) {
       for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
       out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
       if (request.method != "HEAD") out += reply.body;
-      SendAll(fd, out);
+      SendAll(conn, out);
     }
+  }
+  if (conn.ssl) {
+    SSL_shutdown(conn.ssl);
+    SSL_free(conn.ssl);
+    ERR_clear_error();
   }
   ::shutdown(fd, SHUT_WR);
   ::close(fd);

@@ -1,18 +1,23 @@
 #pragma once
 // Support for the tests of web requests: a small HTTP/1.1 server on 127.0.0.1 (one thread
 // accepts, one thread per connection reads one request, answers with what the handler returns,
-// then closes the connection; every request read is recorded), a frame loop that waits for
-// the answers, and a large patterned body.
+// then closes the connection; every request read is recorded), optionally over TLS with a
+// certificate of test_certificates.h, a frame loop that waits for the answers, and a large
+// patterned body.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "support/test_certificates.h"
 
 namespace test_support {
 
@@ -39,14 +44,16 @@ class HttpServer {
   // Runs on the connection's thread, once per request.
   using Handler = std::function<HttpReply(const HttpRequestSeen&)>;
 
-  // Listens on a free loopback port; throws std::runtime_error when it cannot.
-  explicit HttpServer(Handler handler);
+  // Listens on a free loopback port; throws std::runtime_error when it cannot. With `tls` it
+  // speaks HTTPS, presenting that certificate (a connection whose handshake fails, as when
+  // the client refuses the certificate, is closed and records nothing).
+  explicit HttpServer(Handler handler, std::optional<TlsIdentity> tls = std::nullopt);
   // Releases held connections and waiting handlers, then joins every thread.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // "http://127.0.0.1:<port>" + path.
+  // "http://127.0.0.1:<port>" + path ("https://" with TLS).
   std::string Url(const std::string& path) const;
   // The requests read so far, in the order they were read.
   std::vector<HttpRequestSeen> Seen() const;
@@ -64,7 +71,9 @@ class HttpServer {
   void AcceptLoop();
   void Serve(int fd);
 
+  struct Tls;
   Handler handler_;
+  std::unique_ptr<Tls> tls_;
   int listen_fd_ = -1;
   int port_ = 0;
   std::thread acceptor_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,15 @@ Failure FailureOf(CURLcode code) {
   }
 }
 
+bool IsCertificateFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE: return true;
+    default: return false;
+  }
+}
+
 // Frames of the running engine. Without one (a tool, or an owner driving the operation
 // itself) there are no frames: every poll advances, and only the send call itself never
 // completes anything.
@@ -200,6 +210,7 @@ struct WebRequest::Transfer {
   bool in_multi = false;
   bool completed = false;  // curl reported it done; `code` holds how
   CURLcode code = CURLE_OK;
+  char detail[CURL_ERROR_SIZE] = "";  // curl's own account of a failure
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
     if (headers) curl_slist_free_all(headers);
@@ -412,6 +423,7 @@ void WebRequest::StartTransfer() {
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &WebRequest::OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer_->detail);
   // Only http and https, also for redirects: a server must not make us read local files.
 #if LIBCURL_VERSION_NUM >= 0x075500
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -422,10 +434,12 @@ void WebRequest::StartTransfer() {
 #endif
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  // Certificates and host names are checked against the system's CA bundle (curl's
-  // built-in default path).
+  // Certificates and host names are checked against the system's CA bundle and folder
+  // (curl's built-in defaults), or the ones the standard OpenSSL variables name.
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+  if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
   if (timeout_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(timeout_));
 
   // The body (kept in upload_, which cannot change until the transfer is gone).
@@ -472,9 +486,13 @@ void WebRequest::FinishTransfer(int curl_code) {
   long status = 0;
   curl_easy_getinfo(transfer_->easy, CURLINFO_RESPONSE_CODE, &status);
   response_code_ = status;
+  std::string detail = transfer_->detail;
   transfer_.reset();
   if (code != CURLE_OK) {
     Failure failure = FailureOf(code);
+    // A refused certificate says why (not trusted, expired, another name, an unreadable CA
+    // file): curl's text after the kind of failure.
+    if (IsCertificateFailure(code) && !detail.empty()) failure.text += ": " + detail;
     Finish(failure.result, std::move(failure.text));
   } else if (status >= 400) {
     Finish(WebRequestResult::ProtocolError, StatusText(status_line_, status));

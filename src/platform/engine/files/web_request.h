@@ -11,7 +11,10 @@
 //
 // Addresses
 //   http://, https://  sent with libcurl through one multi handle shared by every request.
-//                      Certificates and host names are checked against the system CA bundle;
+//                      Certificates and host names are checked against the system's CA
+//                      bundle and folder; as with OpenSSL's tools, SSL_CERT_FILE names a
+//                      bundle file in place of the system's bundle and SSL_CERT_DIR a hashed
+//                      folder in place of its folder (read at each send);
 //                      only http and https are spoken, and redirects (at most
 //                      kMaxRedirects) are followed only to http or https addresses: a
 //                      redirect elsewhere ends the request with "Unsupported Protocol".
@@ -43,7 +46,10 @@
 //             the server sent none); otherwise a short text such as
 //             "Cannot connect to destination host", "Cannot resolve destination host",
 //             "Request timeout", "Unsupported Protocol", "Redirect limit exceeded",
-//             "Request aborted". A missing local file or package entry reads
+//             "Request aborted". A refused certificate (or an unreadable CA file) reads
+//             "SSL CA certificate error: " + curl's reason ("SSL certificate problem:
+//             certificate has expired"); a failed handshake "Unable to complete SSL
+//             connection: " + the reason. A missing local file or package entry reads
 //             "Cannot connect to destination host" with response code 0.
 //   responseCode()  the HTTP status of the last response (0 when none came).
 //   GetResponseHeader(name)  case-insensitive; repeated headers are joined with ", ".

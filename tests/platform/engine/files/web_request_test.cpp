@@ -4,10 +4,12 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "platform/engine/files/package_archive.h"
 #include "platform/engine/objects/engine.h"
 #include "support/http_server.h"
+#include "support/test_certificates.h"
 
 namespace fs = std::filesystem;
 using engine::WebRequest;
@@ -171,6 +174,49 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OtherScheme", [](const HttpServer&) { return std::string("ftp://127.0.0.1/x"); }, 0,
                     "Unsupported Protocol"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- HTTPS
+
+// A TLS server whose certificate comes from a test CA. The host trusts that CA only when
+// SSL_CERT_FILE names it (set for each case, restored afterwards).
+class SecureRequestTest : public WebRequestTest {
+ protected:
+  void SetUp() override {
+    WebRequestTest::SetUp();
+    const char* was = std::getenv("SSL_CERT_FILE");
+    saved_ = was ? std::optional<std::string>(was) : std::nullopt;
+    ca_.WriteCertificate(folder_ / "ca.pem");
+    secure_ = std::make_unique<HttpServer>([](const HttpRequestSeen& r) { return Route(nullptr, r); },
+                                           ca_.Issue(folder_, "server", {"IP:127.0.0.1"}));
+  }
+  void TearDown() override {
+    secure_.reset();
+    if (saved_) ::setenv("SSL_CERT_FILE", saved_->c_str(), 1);
+    else ::unsetenv("SSL_CERT_FILE");
+    WebRequestTest::TearDown();
+  }
+  test_support::TestCa ca_{"gamehost test CA"};
+  std::unique_ptr<HttpServer> secure_;
+  std::optional<std::string> saved_;
+};
+
+TEST_F(SecureRequestTest, TheTestCaIsTrustedOnlyWhereSslCertFileNamesIt) {
+  ::setenv("SSL_CERT_FILE", (folder_ / "ca.pem").c_str(), 1);
+  auto trusted = Run(WebRequest::Get(secure_->Url("/hello")));
+  EXPECT_EQ(trusted->result(), WebRequestResult::Success) << trusted->error();
+  EXPECT_EQ(trusted->text(), "hello");
+
+  ::unsetenv("SSL_CERT_FILE");  // the system's bundle only
+  auto system = Run(WebRequest::Get(secure_->Url("/hello")));
+  EXPECT_EQ(system->result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(system->error().rfind("SSL CA certificate error: ", 0), 0u) << system->error();
+
+  ::setenv("SSL_CERT_FILE", (folder_ / "absent.pem").c_str(), 1);
+  auto absent = Run(WebRequest::Get(secure_->Url("/hello")));
+  EXPECT_EQ(absent->result(), WebRequestResult::ConnectionError);
+  EXPECT_NE(absent->error().find("absent.pem"), std::string::npos) << absent->error();
+  EXPECT_EQ(secure_->Seen().size(), 1u);  // only the trusted request got through
+}
 
 TEST_F(WebRequestTest, RedirectToAnotherHttpPathIsFollowed) {
   auto request = Run(WebRequest::Get(server_.Url("/to-hello")));
