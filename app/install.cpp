@@ -25,6 +25,11 @@ void InstallPackage(const engine::Device& device, const fs::path& package) {
     return;
   }
   engine::PackageArchive archive(package.string());
+  // Two entries of one name: which one is the game's file cannot be told.
+  if (const auto& repeated = archive.RepeatedNames(); !repeated.empty()) {
+    throw std::runtime_error(package.string() + ": the package holds more than one entry named '" + repeated.front() +
+                             "'");
+  }
   // Where this identity reads its packaged content ("Raw" on iOS, "StreamingAssets" else).
   if (&engine::Device::Current() != &device) throw std::logic_error("InstallPackage: the device is not the current one");
   std::string content_folder = AppFramework::Util::AppContentPath();

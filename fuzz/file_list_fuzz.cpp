@@ -3,6 +3,8 @@
 //   - a parsed list written back and read again gives the same entries, in the same order;
 //   - every listed file the checks accept is written under a safe relative name that stays
 //     inside the data folder and is none of the names the unpack keeps for itself;
+//   - a list the checks accept as a whole lands each file on a name of its own, none of them
+//     a folder of another;
 //   - a bad list, map or packed list is an exception with a message, never a crash.
 // Input: the first byte holds switches (bit 0: there is a name map, bit 1: files are stored
 // under their stored names, bit 2: the list comes packed); the rest is the name map and the
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -123,13 +126,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PendingFiles again = PendingFiles::Parse(files.Serialize(), unpack_names::kPendingList);
   Check(again.entries() == files.entries(), "a list written back reads the same");
 
+  const AppConst::NameMap* used_map = with_map ? &map : nullptr;
   for (const std::string& path : files.Paths()) {
     try {
-      CheckTarget(UnpackTarget(path, with_map ? &map : nullptr, origin_unzip, kNameMapFile, kNameMapFile));
+      CheckTarget(UnpackTarget(path, used_map, origin_unzip, kNameMapFile, kNameMapFile));
     } catch (const UnsafePathError& e) {
       Check(e.entry() == path || !e.entry().empty(), "a refused path is named");
     } catch (const FileListError&) {
     }
+  }
+  try {
+    CheckUnpackTargets(files.Paths(), used_map, origin_unzip, kNameMapFile, kNameMapFile);
+  } catch (const NameCollisionError& e) {
+    Check(files.Contains(e.entry()), "a colliding entry is named");
+    return 0;
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+  std::set<std::string> targets;
+  for (const std::string& path : files.Paths())
+    targets.insert(UnpackTarget(path, used_map, origin_unzip, kNameMapFile, kNameMapFile));
+  Check(targets.size() == files.size(), "accepted files land on names of their own");
+  for (const std::string& target : targets) {
+    for (size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1))
+      Check(!targets.count(target.substr(0, slash)), "no accepted file is a folder of another");
   }
   return 0;
 }

@@ -120,6 +120,57 @@ fs::path ConfinedPath(const fs::path& folder, std::string_view relative, bool* r
   return result;
 }
 
+namespace {
+
+// "'entry'", or "'entry' (the file 'name')" when the two differ.
+std::string Named(std::string_view entry, std::string_view name) {
+  std::string text = "'" + Printable(entry) + "'";
+  if (entry != name) text += " (the file '" + Printable(name) + "')";
+  return text;
+}
+
+}  // namespace
+
+void FolderNames::AddFile(std::string_view name, std::string_view entry) {
+  const std::string key(name);
+  if (auto taken = files_.find(key); taken != files_.end()) {
+    throw NameCollisionError(std::string(entry), Named(entry, name) + " lands on the name of " +
+                                                     Named(taken->second, name) + ": a name is listed twice");
+  }
+  if (auto folder = folders_.find(key); folder != folders_.end()) {
+    throw NameCollisionError(std::string(entry), Named(entry, name) + " is a file, and " + "'" +
+                                                     Printable(folder->second) + "' needs it as a folder");
+  }
+  AddFoldersOf(name, entry);
+  files_.emplace(key, std::string(entry));
+}
+
+void FolderNames::AddFolder(std::string_view name, std::string_view entry) {
+  const std::string key(name);
+  if (auto taken = files_.find(key); taken != files_.end()) {
+    throw NameCollisionError(std::string(entry), "'" + Printable(entry) + "' is a folder, and " +
+                                                     Named(taken->second, name) + " is a file of that name");
+  }
+  AddFoldersOf(name, entry);
+  folders_.try_emplace(key, std::string(entry));
+}
+
+void FolderNames::Reserve(std::string_view name) { files_.try_emplace(std::string(name), std::string(name)); }
+
+void FolderNames::AddFoldersOf(std::string_view name, std::string_view entry) {
+  // From the nearest folder up: once one is known, the ones above it are too.
+  for (size_t slash = name.rfind('/'); slash != std::string_view::npos && slash > 0;
+       slash = name.rfind('/', slash - 1)) {
+    const std::string folder(name.substr(0, slash));
+    if (auto taken = files_.find(folder); taken != files_.end()) {
+      throw NameCollisionError(std::string(entry), "'" + Printable(entry) + "' needs '" + Printable(folder) +
+                                                       "' as a folder, and " + Named(taken->second, folder) +
+                                                       " is a file of that name");
+    }
+    if (!folders_.try_emplace(folder, std::string(entry)).second) break;
+  }
+}
+
 std::uintmax_t RemoveAllWithin(const fs::path& root, const fs::path& target) {
   const std::string shown = target.string();
   if (root.empty()) throw UnsafePathError(shown, "no root folder was given");

@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace AppFramework {
 
@@ -67,6 +68,43 @@ std::filesystem::path ConfinedPath(const std::filesystem::path& folder, std::str
 // is itself a symbolic link is judged by where the link lies, and only the link is removed;
 // links inside the removed tree are removed, never followed. Other failures (permissions)
 // throw std::filesystem::filesystem_error.
+// The names a package's entries take in one folder, checked before anything is written there:
+// each file name is taken once, and no file name is also a folder of another name ("data/cf"
+// and "data/cf/inner": the one cannot be written once the other is). Folder entries may
+// repeat. An unpack adds every entry before it writes anything, so a package whose names
+// collide is refused whole, with the names that collide, the same way whichever unpack reads it.
+class NameCollisionError : public std::runtime_error {
+ public:
+  NameCollisionError(std::string entry, const std::string& message)
+      : std::runtime_error(message), entry_(std::move(entry)) {}
+  // The entry refused: the later of the two that collide.
+  const std::string& entry() const { return entry_; }
+
+ private:
+  std::string entry_;
+};
+
+class FolderNames {
+ public:
+  // `entry` lands as the file `name` of the folder (safe relative paths both; `entry` is what
+  // the package calls it, for the message, and may be the name itself). Throws
+  // NameCollisionError when the name is taken or is a folder of a name already added, or
+  // when one of its folders is a file already added.
+  void AddFile(std::string_view name, std::string_view entry);
+  void AddFile(std::string_view name) { AddFile(name, name); }
+  // `name` is made as a folder.
+  void AddFolder(std::string_view name, std::string_view entry);
+  // A file the folder holds already (an unpack's own lists): no entry may use it as a folder.
+  void Reserve(std::string_view name);
+
+ private:
+  // Marks the folders above `name` as needed by `entry`; throws when one is a file.
+  void AddFoldersOf(std::string_view name, std::string_view entry);
+  // Each name -> the entry that took it.
+  std::unordered_map<std::string, std::string> files_;
+  std::unordered_map<std::string, std::string> folders_;
+};
+
 std::uintmax_t RemoveAllWithin(const std::filesystem::path& root, const std::filesystem::path& target);
 
 }  // namespace AppFramework

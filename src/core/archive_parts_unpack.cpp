@@ -61,11 +61,15 @@ struct EntryName {
 };
 
 // Checks every entry before anything is written: names confined by the text rules, no links
-// or other special files, none of the unpack's own bookkeeping names. Returns an error text.
+// or other special files, none of the unpack's own bookkeeping names, and no two landing on
+// one name or a file where another needs a folder. Returns an error text.
 std::string CheckEntries(zip_t* archive, std::vector<EntryName>& names) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   names.clear();
   names.reserve(static_cast<size_t>(count));
+  FolderNames taken;
+  taken.Reserve(unpack_names::kPendingList);
+  taken.Reserve(unpack_names::kList);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (!raw) return "entry " + std::to_string(i) + " of the archive has no name: " + zip_strerror(archive);
@@ -76,8 +80,8 @@ std::string CheckEntries(zip_t* archive, std::vector<EntryName>& names) {
     }
     std::string reason;
     if (!IsSafeRelativePath(name.relative, &reason)) return UnsafePathError(raw, reason).what();
-    if (name.relative == unpack_names::kPendingList) {
-      return UnsafePathError(raw, "the unpack keeps its own list of files still to unpack under that name").what();
+    if (name.relative == unpack_names::kPendingList || name.relative == unpack_names::kList) {
+      return UnsafePathError(raw, "the unpack keeps its own file list under that name").what();
     }
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
@@ -88,6 +92,12 @@ std::string CheckEntries(zip_t* archive, std::vector<EntryName>& names) {
       if (type != 0 && type != S_IFREG && type != S_IFDIR) {
         return UnsafePathError(raw, "only files and folders are extracted").what();
       }
+    }
+    try {
+      if (name.folder) taken.AddFolder(name.relative, raw);
+      else taken.AddFile(name.relative);
+    } catch (const NameCollisionError& e) {
+      return e.what();
     }
     names.push_back(std::move(name));
   }

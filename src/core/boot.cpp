@@ -33,17 +33,8 @@ std::string TrimmedCopy(std::string_view text) { return std::string(Trim(text));
 
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The packaged configuration.
-struct PackagedConfig {
-  int32_t main_version = 0;
-  std::string unzip_bg = "unzip_bg.jpg";
-  std::optional<bool> origin_unzip;
-  // The archive parts to unpack from, in order; empty: unpack by the file list.
-  std::vector<std::string> unzips;
-};
-
 // Parses the configuration; returns an error text naming `source`, or nothing.
-std::optional<std::string> ParseConfig(const std::string& text, const std::string& source, PackagedConfig& out) {
+std::optional<std::string> ParseConfig(const std::string& text, const std::string& source, Main::PackagedConfig& out) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
@@ -86,13 +77,14 @@ std::optional<std::string> ParseConfig(const std::string& text, const std::strin
   return std::nullopt;
 }
 
-// The version recorded in a configuration copy, when it is readable.
-std::optional<int32_t> VersionOfCopy(const std::string& path) {
-  if (!fs::exists(path)) return std::nullopt;
+// Where the configuration is copied to (and read from by a later pass on Android).
+std::string ConfigCopyPath() { return TrimmedCopy(Util::ConfigPath() + AppConst::ConfName); }
+
+// The text of a file, or nothing when it is missing or cannot be read.
+std::optional<std::string> TextOf(const std::string& path) {
   try {
-    PackagedConfig config;
-    if (ParseConfig(AsText(ReadFileBytes(path)), path, config)) return std::nullopt;
-    return config.main_version;
+    if (!fs::exists(path)) return std::nullopt;
+    return AsText(ReadFileBytes(path));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -158,8 +150,8 @@ void Main::Fail(const std::string& message) {
 }
 
 engine::Task Main::CheckMainVersionRoutine() {
-  const bool last_game_is_first = game_is_first;
-  if (last_game_is_first) {
+  const bool first_pass = game_is_first;
+  if (first_pass) {
     game_is_first = false;
     co_await engine::EndOfFrame{};
   }
@@ -168,17 +160,38 @@ engine::Task Main::CheckMainVersionRoutine() {
     EndOfStartup();
     co_return;
   }
+  co_await ReadPackagedConfig(first_pass);
+  if (phase_ == Phase::Failed) co_return;
+  if (!UnpackIsDue()) {
+    EndOfStartup();
+    co_return;
+  }
+  co_await ShowUnpackScreen(first_pass);
+  co_await PrepareDataFolder();
+  if (phase_ == Phase::Failed) co_return;
+  co_await CopyConfigFileRoutine();
+  if (phase_ == Phase::Failed) co_return;
+  if (config_.unzips.empty()) co_await UnpackByFileListRoutine();
+  else co_await UnpackFromArchivePartsRoutine(config_.unzips);
+  if (phase_ == Phase::Failed) co_return;
+  engine::Settings& settings = engine::Device::Current().settings();
+  settings.SetInt("main_version", config_.main_version);
+  settings.SetInt("main_version_is_new", 1);
+  if (!SaveSettings(settings)) co_return;
+  EndOfStartup();
+}
+
+engine::Task Main::ReadPackagedConfig(bool first_pass) {
   const PackageReader reader = PackageReader::ForThisDevice();
   const std::string& config_name = AppConst::ConfName;
   const std::string config_path = reader.Name(config_name);
-  std::string config_text;
-  std::string config_source = config_path;
+  std::string source = config_path;
   // Through requests (Android), a later pass of the process reads the configuration copy.
   const std::string copy_path = Util::ConfigPath() + AppConst::ConfName;
-  if (reader.through_requests() && !last_game_is_first && fs::exists(copy_path)) {
-    config_source = copy_path;
+  if (reader.through_requests() && !first_pass && fs::exists(copy_path)) {
+    source = copy_path;
     try {
-      config_text = AsText(ReadFileBytes(copy_path));
+      config_text_ = AsText(ReadFileBytes(copy_path));
     } catch (const std::exception& e) {
       Fail(e.what());
       co_return;
@@ -194,91 +207,85 @@ engine::Task Main::CheckMainVersionRoutine() {
       Fail(config_path + ": cannot read the packaged configuration (" + read.error + ")");
       co_return;
     }
-    config_text = AsText(read.bytes);
+    config_text_ = AsText(read.bytes);
     if (reader.through_requests()) co_await engine::NextFrame{};
   }
-  PackagedConfig config;
-  if (auto error = ParseConfig(config_text, config_source, config)) {
+  if (auto error = ParseConfig(config_text_, source, config_)) {
     Fail(*error);
     co_return;
   }
-  if (config.origin_unzip) OriginUnzip = *config.origin_unzip;
+  if (config_.origin_unzip) OriginUnzip = *config_.origin_unzip;
+}
 
+bool Main::UnpackIsDue() const {
   engine::Settings& settings = engine::Device::Current().settings();
   const int stored = settings.HasKey("main_version") ? settings.GetInt("main_version", -1) : -1;
-  if (stored == config.main_version || AppConst::DebugMode) {
-    EndOfStartup();
-    co_return;
-  }
+  return stored != config_.main_version && !AppConst::DebugMode;
+}
 
-  // The unpacking screen.
-  if (last_game_is_first) SetEnabled(unzip_bg, true);
-  const std::string picture = reader.Address(config.unzip_bg);
-  {
-    auto request = engine::WebRequestTexture::GetTexture(picture);
-    auto operation = request->SendWebRequest();
-    co_await operation;
-    std::string why;
-    if (auto texture = engine::DownloadHandlerTexture::GetContent(*request, &why)) {
-      if (engine::ui::Image* bg = unzip_bg.get()) bg->AdoptSprite(engine::MakeOwnedSprite(std::move(texture), {0, 0}));
+engine::Task Main::ShowUnpackScreen(bool first_pass) {
+  if (first_pass) SetEnabled(unzip_bg, true);
+  const PackageReader reader = PackageReader::ForThisDevice();
+  const std::string picture = reader.Address(config_.unzip_bg);
+  auto request = engine::WebRequestTexture::GetTexture(picture);
+  auto operation = request->SendWebRequest();
+  co_await operation;
+  std::string why;
+  if (auto texture = engine::DownloadHandlerTexture::GetContent(*request, &why)) {
+    if (engine::ui::Image* bg = unzip_bg.get()) bg->AdoptSprite(engine::MakeOwnedSprite(std::move(texture), {0, 0}));
+  } else {
+    // Tell a picture the package lacks from one that could not be read or decoded.
+    PackageRead probe;
+    const std::string& picture_name = config_.unzip_bg;
+    co_await reader.Read(picture_name, probe);
+    if (probe.missing()) {
+      engine::Log::Warning(reader.Name(picture_name) + ": the background picture is not in the package");
     } else {
-      // Tell a picture the package lacks from one that could not be read or decoded.
-      PackageRead probe;
-      const std::string& picture_name = config.unzip_bg;
-      co_await reader.Read(picture_name, probe);
-      if (probe.missing()) {
-        engine::Log::Warning(reader.Name(picture_name) + ": the background picture is not in the package");
-      } else {
-        engine::Log::Warning(picture + ": no background picture (" + why + ")");
-      }
+      engine::Log::Warning(picture + ": no background picture (" + why + ")");
     }
-    request->Dispose();
   }
+  request->Dispose();
   SetEnabled(logo, false);
   SetEnabled(loadingbar_di, true);
   SetEnabled(loadingbar_image, true);
   SetEnabled(unzip_text, true);
+}
 
-  // Resume an interrupted unpack only when it was an unpack of this very package version;
-  // otherwise start afresh, so an older package's half unpack is never finished with this
-  // package's files.
+engine::Task Main::PrepareDataFolder() {
   const std::string data_path = Util::DataPath();
   const std::string pending_path = data_path + unpack_names::kPendingList;
-  const fs::path device_root = engine::Device::Current().root();
-  bool resume = fs::exists(pending_path);
-  if (resume) {
-    std::optional<int32_t> copied = VersionOfCopy(Util::ConfigPath() + AppConst::ConfName);
-    if (copied != config.main_version) {
-      engine::Log::Warning(pending_path + " is left from an unpack of another package version; unpacking afresh");
-      resume = false;
+  bool resume = false;
+  if (fs::exists(pending_path)) {
+    co_await ResumesInterruptedUnpack(resume);
+    if (!resume) {
+      engine::Log::Warning(pending_path + " is left from an unpack of another package; unpacking afresh");
     }
   }
   // The stored version claims a complete data folder: it is withdrawn (durably) before the
   // folder first changes and stored again only once this unpack has completed, so an unpack
   // that is interrupted is redone on the next start, whatever package is installed then.
+  engine::Settings& settings = engine::Device::Current().settings();
   if (settings.HasKey("main_version")) {
     settings.DeleteKey("main_version");
     if (!SaveSettings(settings)) co_return;
   }
-  if (!resume) {
-    try {
-      RemoveAllWithin(device_root, data_path);
-      RemoveAllWithin(device_root, Util::TempPath());
-    } catch (const std::exception& e) {
-      Fail(std::string("cannot clear the data folder: ") + e.what());
-      co_return;
-    }
+  if (resume) co_return;
+  try {
+    const fs::path device_root = engine::Device::Current().root();
+    RemoveAllWithin(device_root, data_path);
+    RemoveAllWithin(device_root, Util::TempPath());
+  } catch (const std::exception& e) {
+    Fail(std::string("cannot clear the data folder: ") + e.what());
   }
-  co_await CopyConfigFileRoutine();
-  if (phase_ == Phase::Failed) co_return;
-  if (config.unzips.empty()) co_await UnpackByFileListRoutine();
-  else co_await UnpackFromArchivePartsRoutine(config.unzips);
-  if (phase_ == Phase::Failed) co_return;
+}
 
-  settings.SetInt("main_version", config.main_version);
-  settings.SetInt("main_version_is_new", 1);
-  if (!SaveSettings(settings)) co_return;
-  EndOfStartup();
+engine::Task Main::ResumesInterruptedUnpack(bool& resume) {
+  // The interrupted unpack was one of this very package when the copies it kept (the
+  // configuration, the name map and the packed file list) are the installed package's, byte
+  // for byte; an unpack from archive parts never resumes.
+  resume = false;
+  if (!config_.unzips.empty() || TextOf(ConfigCopyPath()) != config_text_) co_return;
+  co_await FileListUnpack::SameListsAsInstalled(name_map_file_, resume);
 }
 
 bool Main::SaveSettings(engine::Settings& settings) {
@@ -292,8 +299,7 @@ bool Main::SaveSettings(engine::Settings& settings) {
 }
 
 engine::Task Main::CopyConfigFileRoutine() {
-  const std::string config_folder = Util::ConfigPath();
-  const std::string target = TrimmedCopy(config_folder + AppConst::ConfName);
+  const std::string target = ConfigCopyPath();
   const std::string source = TrimmedCopy(AppConst::ConfName);
   try {
     fs::create_directories(fs::path(target).parent_path());

@@ -17,9 +17,11 @@
 // error to the application (engine::Application::Fail), which makes the runner exit non-zero.
 // An unpack that failed part-way keeps "needunzipfile.txt", so the next start resumes.
 //
-// Resumption: "needunzipfile.txt" is resumed only when the configuration copy in the
-// configuration folder carries the packaged version (the interrupted unpack was one of this
-// very package); otherwise the data folder is cleared and the unpack starts afresh. The
+// Resumption: "needunzipfile.txt" is resumed only when the interrupted unpack was one of this
+// very package: the configuration copy in the configuration folder, the name-map copy and the
+// unmasked packed list in the data folder are the installed package's, byte for byte (a
+// package of the same version with other content does not resume the other's list);
+// otherwise the data folder is cleared and the unpack starts afresh. The
 // stored version is withdrawn (durably) before an unpack first changes the data folder and
 // stored again only after a completed unpack, once the data folder is durable: a stored
 // version always names a complete data folder, and a failure to store it fails the start-up.
@@ -79,6 +81,15 @@ class Main : public engine::Component {
   size_t needUnzipCount() const { return unpack_.need_unzip_count(); }
   const ArchivePartsUnpack& archiveUnpack() const { return archive_unpack_; }
 
+  // The packaged configuration.
+  struct PackagedConfig {
+    int32_t main_version = 0;
+    std::string unzip_bg = "unzip_bg.jpg";
+    std::optional<bool> origin_unzip;
+    // The archive parts to unpack from, in order; empty: unpack by the file list.
+    std::vector<std::string> unzips;
+  };
+
  protected:
   void Awake() override;
   void Start() override;
@@ -86,6 +97,15 @@ class Main : public engine::Component {
 
  private:
   engine::Task CheckMainVersionRoutine();
+  // The steps of the version check, in order; a step that fails the start-up says so through
+  // phase() (Fail).
+  engine::Task ReadPackagedConfig(bool first_pass);
+  bool UnpackIsDue() const;
+  engine::Task ShowUnpackScreen(bool first_pass);
+  // Resumes an interrupted unpack of this very package, else clears the data and temporary
+  // folders; withdraws the stored version either way.
+  engine::Task PrepareDataFolder();
+  engine::Task ResumesInterruptedUnpack(bool& resume);
   engine::Task CopyConfigFileRoutine();
   engine::Task UnpackByFileListRoutine();
   engine::Task UnpackFromArchivePartsRoutine(std::vector<std::string> parts);
@@ -102,6 +122,8 @@ class Main : public engine::Component {
   bool CheckReferences();
 
   std::string name_map_file_;
+  PackagedConfig config_;
+  std::string config_text_;  // the configuration as read
   FileListUnpack unpack_;
   ArchivePartsUnpack archive_unpack_;
   Phase phase_ = Phase::Waiting;

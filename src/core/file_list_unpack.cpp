@@ -55,6 +55,77 @@ std::string UnpackTarget(const std::string& path, const AppConst::NameMap* map, 
   return target;
 }
 
+void CheckUnpackTargets(const std::vector<std::string>& paths, const AppConst::NameMap* map, bool origin_unzip,
+                        const std::string& name_map_file, const std::string& map_source) {
+  FolderNames names;
+  for (const char* own : {unpack_names::kPendingList, unpack_names::kList, unpack_names::kPackedList}) names.Reserve(own);
+  if (!name_map_file.empty()) names.Reserve(name_map_file);
+  for (const std::string& path : paths) names.AddFile(UnpackTarget(path, map, origin_unzip, name_map_file, map_source), path);
+}
+
+namespace {
+
+// The packed file list the package gives, unmasked (`packed_name` is its name in the package,
+// also the mask's key): its entry, else the built-in one. Leaves `out` empty when there is
+// neither; `error` then says what the package read gave.
+engine::Task TakePackedList(const PackageReader& reader, const std::string& packed_name, bool use_xor,
+                            std::optional<std::vector<uint8_t>>& out) {
+  out.reset();
+  PackageRead read;
+  co_await reader.Read(packed_name, read);
+  if (read.ok()) out = std::move(read.bytes);
+  else if (!read.missing() && !reader.through_requests()) engine::Log::Warning(read.error);
+  if (reader.through_requests()) co_await engine::NextFrame{};
+  if (!out) {
+    if (auto builtin = engine::TextResources::Load("files.txt.zip")) {
+      engine::Log::Info("the package has no packed file list; using the built-in one");
+      out = std::vector<uint8_t>(builtin->begin(), builtin->end());
+    }
+  }
+  if (out) *out = Unmask(std::move(*out), use_xor, packed_name);
+}
+
+// The bytes of a file of the data folder, or nothing when it is missing or cannot be read.
+std::optional<std::vector<uint8_t>> KeptBytes(const std::string& path) {
+  try {
+    if (!fs::exists(path)) return std::nullopt;
+    return ReadFileBytes(path);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+engine::Task FileListUnpack::SameListsAsInstalled(const std::string& name_map_file, bool& same) {
+  same = false;
+  const PackageReader reader = PackageReader::ForThisDevice();
+  const std::string data_path = Util::DataPath();
+  // The name map: the package's and the copy are both missing, or the same bytes.
+  PackageRead map_read;
+  co_await reader.Read(name_map_file, map_read);
+  if (!map_read.ok() && !map_read.missing()) co_return;
+  const std::optional<std::vector<uint8_t>> map_copy = KeptBytes(data_path + name_map_file);
+  if (map_read.ok() != map_copy.has_value() || (map_copy && *map_copy != map_read.bytes)) co_return;
+  std::string packed_name = unpack_names::kPackedList;
+  bool use_xor = false;
+  if (map_copy) {
+    try {
+      const AppConst::NameMap map = ParseNameMap(AsText(*map_copy), name_map_file);
+      CheckNameMap(map, name_map_file);
+      packed_name = map.at(unpack_names::kPackedList);
+      use_xor = map.at("usexor") == "True";
+    } catch (const std::exception&) {
+      co_return;
+    }
+  }
+  // The packed list, unmasked, as the unpack took it.
+  std::optional<std::vector<uint8_t>> packed;
+  co_await TakePackedList(reader, packed_name, use_xor, packed);
+  const std::optional<std::vector<uint8_t>> packed_copy = KeptBytes(data_path + unpack_names::kPackedList);
+  same = packed && packed_copy && *packed == *packed_copy;
+}
+
 void FileListUnpack::Stop(std::string message) {
   failure_ = std::move(message);
   if (copies_started_ || data_path_.empty()) return;
@@ -71,53 +142,70 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
   settings_ = std::move(settings);
   reader_ = PackageReader::ForThisDevice();
   data_path_ = Util::DataPath();
-  AppConst::NameMapPtr& map = *settings_.process_map;
+  owner_ = &owner;
+  if (!PrepareDataFolder()) co_return;
+  co_await CopyNameMap();
+  if (failure_ || !ReadNameMap()) co_return;
+  co_await UnpackFileList();
+  if (failure_) co_return;
+  engine::Log::Info("使用解压文件方式,等待解压文件!");
+  if (!ReadPendingList()) co_return;
+  save_pending_on_destroy_ = false;
+  if (pending_files_.empty()) co_return;
+  save_pending_on_destroy_ = true;
+  copies_started_ = true;
+  for (std::string& path : pending_files_.Paths()) waiting_copies_.push_back(std::move(path));
+  StartWaitingCopies();
+  co_await FollowCopies();
+}
+
+bool FileListUnpack::PrepareDataFolder() {
   try {
     fs::create_directories(data_path_);
   } catch (const std::exception& e) {
     Stop(std::string("cannot create the data folder: ") + e.what());
-    co_return;
+    return false;
   }
   // A kill during an earlier unpack may have left temporary files of interrupted writes.
   RemoveStaleTempFiles(data_path_, true);
+  map_copy_ = data_path_ + settings_.name_map_file;
+  return true;
+}
 
-  // 1. The name map, copied into the data folder.
-  const std::string map_copy = data_path_ + settings_.name_map_file;
-  {
-    PackageRead read;
-    const std::string& map_name = settings_.name_map_file;
-    co_await reader_.Read(map_name, read);
-    if (read.ok()) {
-      try {
-        WriteFileAtomic(map_copy, read.bytes);
-      } catch (const std::exception& e) {
-        Stop(e.what());
-        co_return;
-      }
-      map = std::make_shared<AppConst::NameMap>();
-    } else if (!read.missing()) {
-      Stop(reader_.Name(map_name) + ": cannot read the name map (" + read.error + ")");
-      co_return;
-    }
-  }
-  if (map) {
+engine::Task FileListUnpack::CopyNameMap() {
+  PackageRead read;
+  const std::string& map_name = settings_.name_map_file;
+  co_await reader_.Read(map_name, read);
+  if (read.ok()) {
     try {
-      *map = ParseNameMap(AsText(ReadFileBytes(map_copy)), map_copy);
+      WriteFileAtomic(map_copy_, read.bytes);
     } catch (const std::exception& e) {
       Stop(e.what());
       co_return;
     }
-    try {
-      CheckNameMap(*map, map_copy);
-    } catch (const std::exception& e) {
-      Stop(e.what());
-      co_return;
-    }
-    auto it = map->find("usexor");
-    use_xor_ = it != map->end() && it->second == "True";
+    *settings_.process_map = std::make_shared<AppConst::NameMap>();
+  } else if (!read.missing()) {
+    Stop(reader_.Name(map_name) + ": cannot read the name map (" + read.error + ")");
   }
+}
 
-  // 2. The file list, unpacked from the packed list unless a list is already there.
+bool FileListUnpack::ReadNameMap() {
+  AppConst::NameMapPtr& map = *settings_.process_map;
+  if (!map) return true;
+  try {
+    *map = ParseNameMap(AsText(ReadFileBytes(map_copy_)), map_copy_);
+    CheckNameMap(*map, map_copy_);
+  } catch (const std::exception& e) {
+    Stop(e.what());
+    return false;
+  }
+  auto it = map->find("usexor");
+  use_xor_ = it != map->end() && it->second == "True";
+  return true;
+}
+
+engine::Task FileListUnpack::UnpackFileList() {
+  const AppConst::NameMap* map = name_map();
   const std::string packed_name = map ? map->at(unpack_names::kPackedList) : unpack_names::kPackedList;
   const std::string unmasked_copy = data_path_ + unpack_names::kPackedList;
   const std::string list_path = data_path_ + unpack_names::kList;
@@ -126,23 +214,13 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
     std::error_code ignored;
     fs::remove(unmasked_copy, ignored);
     std::optional<std::vector<uint8_t>> packed;
-    PackageRead read;
-    co_await reader_.Read(packed_name, read);
-    if (read.ok()) packed = std::move(read.bytes);
-    else if (!read.missing() && !reader_.through_requests()) engine::Log::Warning(read.error);
-    if (reader_.through_requests()) co_await engine::NextFrame{};
-    if (!packed) {
-      if (auto builtin = engine::TextResources::Load("files.txt.zip")) {
-        engine::Log::Info("the package has no packed file list; using the built-in one");
-        packed = std::vector<uint8_t>(builtin->begin(), builtin->end());
-      }
-    }
+    co_await TakePackedList(reader_, packed_name, use_xor_, packed);
     if (!packed) {
       Stop(reader_.Name(packed_name) + ": the packed file list is missing, and there is no built-in one");
       co_return;
     }
     try {
-      WriteFileAtomic(unmasked_copy, Unmask(std::move(*packed), use_xor_, packed_name));
+      WriteFileAtomic(unmasked_copy, *packed);
       Util::DecompressFileLZMA(unmasked_copy, list_path);
     } catch (const std::exception& e) {
       Stop(std::string("cannot unpack the file list: ") + e.what());
@@ -154,29 +232,42 @@ engine::Task FileListUnpack::Run(engine::Component& owner, Settings settings) {
       WriteFileAtomic(pending_path, ReadFileBytes(list_path));
     } catch (const std::exception& e) {
       Stop(e.what());
-      co_return;
     }
   }
-  engine::Log::Info("使用解压文件方式,等待解压文件!");
+}
 
-  // 3. The files still to copy; every path is checked before anything is copied.
+bool FileListUnpack::ReadPendingList() {
+  // Every path is checked, and the names together, before anything is copied.
+  const std::string pending_path = data_path_ + unpack_names::kPendingList;
   try {
     pending_files_ = PendingFiles::Parse(AsText(ReadFileBytes(pending_path)), pending_path);
-    for (const std::string& path : pending_files_.Paths())
-      UnpackTarget(path, map.get(), settings_.origin_unzip, settings_.name_map_file, map_copy);
+    const std::vector<std::string> paths = pending_files_.Paths();
+    CheckUnpackTargets(paths, name_map(), settings_.origin_unzip, settings_.name_map_file, map_copy_);
+    CheckSourcesAreSingle(paths);
   } catch (const std::exception& e) {
     pending_files_.Clear();
     Stop(pending_path + ": " + e.what());
-    co_return;
+    return false;
   }
   need_unzip_count_ = pending_files_.size();
-  save_pending_on_destroy_ = false;
-  if (pending_files_.empty()) co_return;
-  save_pending_on_destroy_ = true;
-  copies_started_ = true;
-  owner_ = &owner;
-  for (std::string& path : pending_files_.Paths()) waiting_copies_.push_back(std::move(path));
-  StartWaitingCopies();
+  return true;
+}
+
+void FileListUnpack::CheckSourcesAreSingle(const std::vector<std::string>& paths) const {
+  const std::vector<std::string> repeated = reader_.RepeatedNames();
+  if (repeated.empty()) return;
+  const std::unordered_set<std::string> twice(repeated.begin(), repeated.end());
+  const AppConst::NameMap* map = name_map();
+  for (const std::string& path : paths) {
+    const std::string source = Trimmed(map ? map->at(path) : path);
+    if (twice.count(source)) {
+      throw NameCollisionError(path, "the package holds more than one entry named '" + reader_.Name(source) +
+                                         "' for the listed file '" + path + "'");
+    }
+  }
+}
+
+engine::Task FileListUnpack::FollowCopies() {
   if (pending_files_.empty()) {
     SavePendingList();
     co_return;

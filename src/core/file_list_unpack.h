@@ -25,6 +25,16 @@
 // (the pending list, "files.txt", the packed list, the name-map copy at the top level, or a
 // temporary-file name anywhere) refuses the package before anything is copied.
 //
+// Names that collide refuse the package the same way, naming the entries (base/safe_path.h,
+// FolderNames): two listed files landing on one name in the data folder (two paths the name
+// map gives one stored name), a listed file that is also a folder of another ("data/cf" and
+// "data/cf/inner") or a folder named like one of the unpack's own files, and a listed file
+// whose entry the installed package holds twice.
+//
+// Resumption: SameListsAsInstalled tells the boot whether the lists an interrupted unpack
+// kept in the data folder (the name-map copy and the unmasked packed list) are the installed
+// package's own, byte for byte; only then is the pending list resumed.
+//
 // Copies: a listed file that is not in the package is skipped with a warning naming it; a
 // copy that cannot read its packaged file or write its target logs an error naming the file
 // and stays pending, and the unpack then ends as failed once the other copies are done.
@@ -57,6 +67,12 @@ void CheckNameMap(const AppConst::NameMap& map, const std::string& source);
 std::string UnpackTarget(const std::string& path, const AppConst::NameMap* map, bool origin_unzip,
                          const std::string& name_map_file, const std::string& map_source);
 
+// UnpackTarget for every listed path, then the names together: no two land on one name in the
+// data folder and none is a folder of another or of one of the unpack's own files. Throws
+// UnsafePathError, FileListError or NameCollisionError naming the entry.
+void CheckUnpackTargets(const std::vector<std::string>& paths, const AppConst::NameMap* map, bool origin_unzip,
+                        const std::string& name_map_file, const std::string& map_source);
+
 class FileListUnpack {
  public:
   static constexpr int kCopySlots = 50;
@@ -74,6 +90,11 @@ class FileListUnpack {
   // ends, failure() tells whether the start-up can go on.
   engine::Task Run(engine::Component& owner, Settings settings);
 
+  // Sets `same` when the data folder holds the name-map copy (or none, when the installed
+  // package has no map) and the unmasked packed list of the installed package, byte for byte:
+  // the lists an unpack of this very package keeps.
+  static engine::Task SameListsAsInstalled(const std::string& name_map_file, bool& same);
+
   // Writes the entries still to copy to the pending list (removing it when none are left),
   // once the copies so far are durable; does nothing unless the copies have started and the
   // list has not been written since.
@@ -90,6 +111,17 @@ class FileListUnpack {
   size_t need_unzip_count() const { return need_unzip_count_; }
 
  private:
+  // The steps of Run, in order; each step that fails ends the unpack (Stop).
+  bool PrepareDataFolder();
+  engine::Task CopyNameMap();
+  bool ReadNameMap();
+  engine::Task UnpackFileList();
+  bool ReadPendingList();
+  engine::Task FollowCopies();
+  // Throws NameCollisionError when the installed package holds the entry of one of the
+  // listed `paths` more than once.
+  void CheckSourcesAreSingle(const std::vector<std::string>& paths) const;
+
   // Starts waiting copies while slots are free, in the order of the list.
   void StartWaitingCopies();
   engine::Task CopyPackedFile(std::string path);
@@ -113,6 +145,7 @@ class FileListUnpack {
   // Copies not started yet: each starts when a slot frees, so no task waits for a slot.
   engine::Component* owner_ = nullptr;
   std::deque<std::string> waiting_copies_;
+  std::string map_copy_;  // the name map's copy in the data folder
   bool starting_copies_ = false;
   // Folders below the data folder already confined and created ("" for the data folder).
   std::unordered_set<std::string> ready_folders_;

@@ -7,6 +7,7 @@
 #include "base/file_util.h"
 #include "base/safe_path.h"
 #include "platform/engine/files/device.h"
+#include "platform/engine/files/package_archive.h"
 #include "platform/engine/files/web_request.h"
 #include "resources/util.h"
 
@@ -100,6 +101,17 @@ std::shared_ptr<engine::FileOperation> PackageReader::ReadOnWorker(const std::st
     return io.ReadPackageEntry(package_path_, package_prefix_ + relative);
   }
   return io.ReadFile(ConfinedPath(folder_, relative).string());
+}
+
+std::vector<std::string> PackageReader::RepeatedNames() const {
+  std::vector<std::string> names;
+  if (!through_requests_ || package_path_.empty()) return names;
+  const std::shared_ptr<engine::PackageArchive> package = engine::PackageArchive::OpenShared(package_path_);
+  if (!package) return names;
+  for (const std::string& name : package->RepeatedNames()) {
+    if (name.starts_with(package_prefix_)) names.push_back(name.substr(package_prefix_.size()));
+  }
+  return names;
 }
 
 std::string PackageReader::Address(const std::string& relative) const {

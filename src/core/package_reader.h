@@ -53,6 +53,10 @@ class PackageReader {
   // refused name throws UnsafePathError before anything is read.
   std::shared_ptr<engine::FileOperation> ReadOnWorker(const std::string& relative) const;
 
+  // The names (relative to the folder) that the installed package gives to more than one
+  // entry; through requests only (a plain folder cannot hold a name twice), else none.
+  std::vector<std::string> RepeatedNames() const;
+
   // The address a web request takes for the packaged file ("jar:file://..." on Android,
   // "file://" + the path elsewhere). A file name is not an address: every character an
   // address reads specially is escaped (EscapeForAddress), so the request reads exactly the

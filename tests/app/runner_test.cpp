@@ -249,6 +249,41 @@ TEST(Runner, InstallsWhereEveryIdentityReadsAndClearsAnInterruptedInstall) {
   EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
+// A package holding a listed file's entry twice: the install refuses it where it unpacks the
+// package's files (the editor), the unpack refuses it where the package is the installed
+// application (Android); either way the entry is named and nothing runs.
+TEST(Runner, APackageHoldingAnEntryTwiceIsRefusedNamingIt) {
+  tools::PackageInput pkg;
+  pkg.config = {{"main_version", 1}};
+  const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
+  pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
+  pkg.files.push_back({"data/twice.txt", tools::Bytes(10, 'a')});
+  pkg.raw_entries.push_back({"assets/data/twice.txX", tools::Bytes(20, 'b')});
+  const std::string path = ::testing::TempDir() + "/runner-twice.apk";
+  tools::BuildPackage(pkg, path);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  tools::Bytes archive(bytes.begin(), bytes.end());
+  tools::RenameEntry(archive, "assets/data/twice.txX", "assets/data/twice.txt");
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(archive.data()),
+                                                                  static_cast<std::streamsize>(archive.size()));
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  for (const char* platform : {"editor", "android"}) {
+    SCOPED_TRACE(platform);
+    const std::string root = ::testing::TempDir() + "/runner-twice-" + platform;
+    std::filesystem::remove_all(root);
+    Result r = RunHost(std::string("run --platform ") + platform + " --scene " + scene + " --install " + path +
+                       " --device-root " + root + " --frames 300");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("more than one entry named"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("data/twice.txt'"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("script Main runs"), std::string::npos) << r.output;
+  }
+}
+
 // Reads the lines of a text file.
 std::vector<std::string> Lines(const std::filesystem::path& path) {
   std::vector<std::string> lines;

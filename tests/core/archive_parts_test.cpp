@@ -23,8 +23,10 @@ using engine::LogLevel;
 using engine::RuntimePlatform;
 
 // A zip archive of `entries` (name -> content); a name ending in "@link" is stored as a
-// symbolic link (Unix mode) named without the suffix, pointing at its content.
+// symbolic link (Unix mode) named without the suffix, pointing at its content, and one ending
+// in "@again" is a second entry of the name without the suffix.
 Bytes ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::vector<std::pair<std::string, std::string>> renames;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -35,6 +37,14 @@ Bytes ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string name = raw_name;
     const bool link = name.size() > 5 && name.ends_with("@link");
     if (link) name.resize(name.size() - 5);
+    if (name.ends_with("@again")) {
+      // Written under a stand-in name of the same length, renamed once the archive is made.
+      name.resize(name.size() - 6);
+      std::string stand_in = name;
+      stand_in.back() = '\x01';
+      renames.emplace_back(stand_in, name);
+      name = stand_in;
+    }
     zip_source_t* source = zip_source_buffer(za, content.data(), content.size(), 0);
     const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW);
     EXPECT_GE(index, 0) << name;
@@ -49,6 +59,7 @@ Bytes ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
   zip_source_close(out);
   zip_source_free(out);
   zip_error_fini(&error);
+  for (const auto& [from, to] : renames) AppFramework::tools::RenameEntry(bytes, from, to);
   return bytes;
 }
 
@@ -205,23 +216,33 @@ TEST_P(ArchivePartsThread, AMissingOrDamagedPartFailsAndStoresNoVersion) {
   EXPECT_EQ(StoredVersion(), 1);
 }
 
-TEST_P(ArchivePartsThread, UnsafeEntriesRefuseTheArchiveBeforeAnythingIsWritten) {
+TEST_P(ArchivePartsThread, UnsafeOrCollidingEntriesRefuseTheArchiveBeforeAnythingIsWritten) {
   struct Case {
-    const char* entry;
+    std::vector<std::string> entries;  // after a sound first entry
     const char* named;
   };
   const Case cases[] = {
-      {"../escaped.txt", "../escaped.txt"},
-      {"/absolute.txt", "/absolute.txt"},
-      {"a/../../escaped.txt", "a/../../escaped.txt"},
-      {"back\\slash.txt", "back\\slash.txt"},
-      {"link.txt@link", "link.txt"},
-      {"needunzipfile.txt", "needunzipfile.txt"},
+      {{"../escaped.txt"}, "../escaped.txt"},
+      {{"/absolute.txt"}, "/absolute.txt"},
+      {{"a/../../escaped.txt"}, "a/../../escaped.txt"},
+      {{"back\\slash.txt"}, "back\\slash.txt"},
+      {{"link.txt@link"}, "link.txt"},
+      {{"needunzipfile.txt"}, "needunzipfile.txt"},
+      {{"files.txt"}, "files.txt"},
+      // One name twice, in either order of the two: which one the data folder would keep
+      // cannot be told.
+      {{"data/twice.txt", "data/twice.txt@again"}, "data/twice.txt"},
+      {{"data/cf", "data/cf/inner"}, "data/cf"},
+      {{"data/cf/inner", "data/cf"}, "data/cf"},
+      {{"data/cf", "data/cf/"}, "data/cf"},
+      {{"files.txt/inner"}, "files.txt"},
   };
   int version = 1;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry);
-    Install(WithArchive(version++, ZipOf({{"aaa_first.txt", "first"}, {c.entry, "../../outside"}})));
+    SCOPED_TRACE(c.entries.back());
+    std::vector<std::pair<std::string, std::string>> entries = {{"aaa_first.txt", "first"}};
+    for (const std::string& entry : c.entries) entries.emplace_back(entry, "../../outside");
+    Install(WithArchive(version++, ZipOf(entries)));
     Restart();
     LoadBoot();
     RunBoot();

@@ -137,6 +137,13 @@ TEST_P(BootRecovery, APackageRefusedOnceStartsOnceMendedWithTheSameVersion) {
          p.check_paths = false;
          p.files.push_back({"../outside.txt", ToBytes("x")});
        }},
+      // Its copies would fail part-way: one listed file is a folder of another.
+      {"a file that is also a folder",
+       [](PackageInput& p) {
+         p.check_paths = false;
+         p.files.push_back({"data/cf", ToBytes("a file")});
+         p.files.push_back({"data/cf/inner", ToBytes("a file in it")});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +166,7 @@ TEST_P(BootRecovery, APackageRefusedOnceStartsOnceMendedWithTheSameVersion) {
     RunBoot();
     ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
     EXPECT_EQ(GameFiles(), FilesOf(good));
+    EXPECT_EQ(ReadText(DataPath() / "files.txt"), AppFramework::tools::BuildPackageContents(good).file_list);
     EXPECT_EQ(StoredVersion(), 7);
     // The next case starts from a device that claims nothing.
     fs::remove_all(DataPath());
@@ -167,8 +175,72 @@ TEST_P(BootRecovery, APackageRefusedOnceStartsOnceMendedWithTheSameVersion) {
   }
 }
 
+// An unpack stopped part-way (the boot object destroyed, which saves what is left, or the
+// process ended) is resumed only by the same package: another package of the same version
+// unpacks afresh, and the data folder holds exactly its files.
+TEST_P(BootRecovery, AnInterruptedUnpackIsResumedOnlyByTheSamePackage) {
+  PackageInput first = MakeInput(5, 120);
+  first.files.push_back({"data/only-in-the-first.txt", ToBytes("first")});
+  PackageInput other = MakeInput(5, 120);
+  for (GameFile& file : other.files)
+    if (file.path != "lua/Main.lua.bytes") file.bytes = ToBytes("other " + Text(file.bytes));
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed part-way" : "destroyed part-way");
+    const PackageContents contents = Install(first);
+    Restart();
+    AppFramework::Main* main = LoadBoot();
+    while (main->pendingFiles().empty() || main->pendingFiles().size() == first.files.size()) {
+      Step();
+      ASSERT_TRUE(main_component()) << engine::Application::FailureMessage();
+    }
+    engine::DestroyImmediate(main->gameObject());
+    // A kill skips the destroy step: the pending list still names every file.
+    if (killed) WriteText(DataPath() / "needunzipfile.txt", contents.file_list);
+    ASSERT_TRUE(fs::exists(DataPath() / "needunzipfile.txt"));
+
+    Install(other);
+    Restart();
+    LoadBoot();
+    RunBoot();
+    ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+    EXPECT_EQ(GameFiles(), FilesOf(other));
+    EXPECT_EQ(ReadText(DataPath() / "files.txt"), AppFramework::tools::BuildPackageContents(other).file_list);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "unpacking afresh"));
+    EXPECT_EQ(StoredVersion(), 5);
+    EXPECT_TRUE(MainRan());
+    fs::remove_all(DataPath());
+    device().settings().DeleteKey("main_version");
+    device().settings().Save();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, BootRecovery,
                          ::testing::Values(RuntimePlatform::AndroidPlayer, RuntimePlatform::OSXEditor), PlatformName);
+
+}  // namespace
+}  // namespace boot_test
+
+namespace boot_test {
+namespace {
+
+// The installed package holds a listed file's entry twice (zip writers refuse to write such an
+// archive; readers find one or the other): refused before anything is copied, naming it.
+TEST_F(BootTest, APackageHoldingAListedFileTwiceIsRefusedBeforeAnyCopy) {
+  PackageInput pkg = MakeInput(1, 5);
+  pkg.raw_entries.push_back({"assets/data/f003.txX", ToBytes("the other f003"), true});
+  Install(pkg);
+  Bytes apk = ToBytes(ReadText(device().dataPath()));
+  AppFramework::tools::RenameEntry(apk, "assets/data/f003.txX", "assets/data/f003.txt");
+  WriteText(device().dataPath(), Text(apk));
+  LoadBoot();
+  RunBoot();
+  ASSERT_TRUE(engine::Application::Failed());
+  EXPECT_NE(engine::Application::FailureMessage().find("data/f003.txt"), std::string::npos)
+      << engine::Application::FailureMessage();
+  EXPECT_TRUE(GameFiles().empty()) << "nothing copied";
+  EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt")) << "the next start reads the package afresh";
+  EXPECT_EQ(StoredVersion(), std::nullopt);
+}
 
 }  // namespace
 }  // namespace boot_test

@@ -180,7 +180,11 @@ PackageContents BootTest::Install(const PackageInput& pkg) {
     const fs::path target = (content / relative).lexically_normal();
     const std::string inside = fs::relative(target, root_).generic_string();
     if (inside.empty() || inside.rfind("..", 0) == 0) continue;
-    WriteText(target, Text(*archive.Read(name)));
+    // What cannot be laid out (a file where another entry needs a folder) is left out.
+    try {
+      WriteText(target, Text(*archive.Read(name)));
+    } catch (const std::exception&) {
+    }
   }
   return contents;
 }
@@ -237,6 +241,28 @@ std::map<std::string, std::string> BootTest::GameFiles() const {
   files.erase(AppFramework::tools::NameMapFileName(AppFramework::AppConst::PbxorKey));
   for (auto it = files.begin(); it != files.end();) it = it->second == "<dir>" ? files.erase(it) : std::next(it);
   return files;
+}
+
+void BootTest::LeaveInterruptedUnpack(const PackageContents& contents, const std::string& pending) {
+  auto entry = [&](const std::string& name) -> const Bytes& {
+    for (const auto& e : contents.entries) {
+      if (e.name == AppFramework::tools::kAssetsPrefix + name) return e.bytes;
+    }
+    throw std::runtime_error("the package has no entry " + name);
+  };
+  WriteText(ConfigPath() / AppFramework::tools::kConfigName, Text(entry(AppFramework::tools::kConfigName)));
+  Bytes packed;
+  if (contents.name_map_file.empty()) {
+    packed = entry(AppFramework::tools::kPackedListName);
+  } else {
+    WriteText(DataPath() / contents.name_map_file, contents.name_map);
+    const std::string stored = contents.stored_names.at(AppFramework::tools::kPackedListName);
+    packed = entry(stored);
+    if (contents.name_map.find("True|usexor") != std::string::npos) packed = AppFramework::Util::xor_(packed, stored);
+  }
+  WriteText(DataPath() / AppFramework::tools::kPackedListName, Text(packed));
+  WriteText(DataPath() / "files.txt", contents.file_list);
+  WriteText(DataPath() / "needunzipfile.txt", pending);
 }
 
 std::optional<int> BootTest::StoredVersion() const {

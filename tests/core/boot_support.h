@@ -96,6 +96,10 @@ class BootTest : public ::testing::Test {
   fs::path ConfigPath() const;
   // The data folder's files, without the unpacker's bookkeeping files.
   std::map<std::string, std::string> GameFiles() const;
+  // What an unpack of the installed package `contents` that was interrupted leaves behind:
+  // the configuration copy, the name-map copy, the unmasked packed list and "files.txt", and
+  // `pending` as "needunzipfile.txt".
+  void LeaveInterruptedUnpack(const PackageContents& contents, const std::string& pending);
   std::optional<int> StoredVersion() const;
   void StoreVersion(int version);
   // Temporary files of atomic writes left anywhere below the device root.

@@ -96,8 +96,8 @@ struct VersionCase {
   std::optional<int> stored;   // stored "main_version" before the start
   int packaged;
   bool debug_mode;
-  // An interrupted unpack: "needunzipfile.txt" lists two entries and the configuration copy
-  // carries this version.
+  // An interrupted unpack: "needunzipfile.txt" lists two entries, and the copies it kept are
+  // those of a package of this version (the installed one when it is the packaged version).
   std::optional<int> interrupted_copy_version;
   enum Outcome { UnpacksAll, UnpacksPending, UnpacksNothing } outcome;
   bool keeps_data_folder;
@@ -114,9 +114,10 @@ TEST_P(VersionCheck, UnpacksWhenTheVersionChanged) {
   WriteText(DataPath() / "marker.txt", "kept");
   const std::vector<std::string> pending = {ListLine(contents, "data/f001.txt"), ListLine(contents, "lua/Main.lua.bytes")};
   if (c.interrupted_copy_version) {
-    WriteText(DataPath() / "files.txt", contents.file_list);
-    WriteText(DataPath() / "needunzipfile.txt", Join(pending));
-    WriteText(ConfigPath() / "config.json", nlohmann::json{{"main_version", *c.interrupted_copy_version}}.dump());
+    LeaveInterruptedUnpack(*c.interrupted_copy_version == c.packaged
+                               ? contents
+                               : AppFramework::tools::BuildPackageContents(MakeInput(*c.interrupted_copy_version)),
+                           Join(pending));
   }
   // Without an unpack the script comes from the built-in resources.
   if (c.outcome == VersionCase::UnpacksNothing) engine::TextResources::Register("lua/Main.lua", kMainScript);
@@ -397,9 +398,7 @@ TEST_P(BootOnBoth, DestroyDuringCopiesSyncsTheCopiesBeforeThePendingListDropsThe
 TEST_P(BootOnBoth, DestroyBeforeTheCopiesStartLeavesThePendingListAsItIs) {
   const PackageContents contents = Install(MakeInput(2));
   const std::string pending = ListLine(contents, "data/f002.txt") + "\n\n" + ListLine(contents, "lua/Main.lua.bytes") + "\n";
-  WriteText(DataPath() / "files.txt", contents.file_list);
-  WriteText(DataPath() / "needunzipfile.txt", pending);
-  WriteText(ConfigPath() / "config.json", R"({"main_version": 2})");
+  LeaveInterruptedUnpack(contents, pending);
   Main* main = LoadBoot();
   // Android: waiting for the name map; elsewhere: waiting for the background picture.
   const Main::Phase waiting_in = android() ? Main::Phase::Unpacking : Main::Phase::Checking;
@@ -485,7 +484,14 @@ INSTANTIATE_TEST_SUITE_P(
                                          HostileCase{"NameMapPointsOutside", "", "../../escape.txt", "",
                                                      "../../escape.txt"},
                                          HostileCase{"PackedListNamePointsOutside", "", "", "../list.bytes",
-                                                     "../list.bytes"})),
+                                                     "../list.bytes"},
+                                         // Names that collide in the data folder.
+                                         HostileCase{"FileAndFolderOfOneName", "data/f000.txt/inner", "", "",
+                                                     "data/f000.txt/inner"},
+                                         HostileCase{"FolderNamedLikeTheFileList", "files.txt/inner", "", "",
+                                                     "files.txt/inner"},
+                                         HostileCase{"TwoFilesOnOneStoredName", "", StoredName("data/f001.txt"), "",
+                                                     StoredName("data/f001.txt")})),
     CaseName<HostileCase>);
 
 // ---------------------------------------------------------------------------------------
@@ -568,10 +574,8 @@ TEST_P(CopyFailure, FailsTheStartUpAndTheNextStartResumes) {
   const PackageContents contents = Install(pkg);
   const std::string broken = "data/f001.txt";
   const std::string content = "content of " + broken;
-  // An interrupted unpack of this version, so the data folder is kept.
-  WriteText(DataPath() / "files.txt", contents.file_list);
-  WriteText(DataPath() / "needunzipfile.txt", contents.file_list);
-  WriteText(ConfigPath() / "config.json", R"({"main_version": 4})");
+  // An interrupted unpack of this package, so the data folder is kept.
+  LeaveInterruptedUnpack(contents, contents.file_list);
   const fs::path blocker = DataPath() / broken / "blocker";
   const fs::path packaged = device().dataPath() + "/" + AppConst::AssetDir + "/" + broken;
   if (!c.read_error) {

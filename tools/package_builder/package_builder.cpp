@@ -267,6 +267,7 @@ PackageContents BuildPackageContents(const PackageInput& pkg) {
   files.reserve(pkg.files.size());
   for (const auto& file : pkg.files) files.push_back(&file);
   std::sort(files.begin(), files.end(), [](const GameFile* a, const GameFile* b) { return a->path < b->path; });
+  FolderNames data_folder_names;
   for (size_t i = 0; i < files.size(); ++i) {
     if (i > 0 && files[i]->path == files[i - 1]->path) {
       throw std::runtime_error("the file \"" + files[i]->path + "\" is listed twice");
@@ -274,6 +275,12 @@ PackageContents BuildPackageContents(const PackageInput& pkg) {
     if (pkg.check_paths) {
       const std::string problem = ListedPathProblem(files[i]->path, NameMapFileName(pkg.pbxor_key));
       if (!problem.empty()) throw std::runtime_error("the file \"" + files[i]->path + "\" cannot be packaged: " + problem);
+      // The host refuses a package whose files collide in the data folder.
+      try {
+        data_folder_names.AddFile(files[i]->path);
+      } catch (const NameCollisionError& e) {
+        throw std::runtime_error(std::string("the files cannot be packaged together: ") + e.what());
+      }
     }
   }
 
@@ -382,6 +389,26 @@ void WritePackage(const fs::path& output, const PackageContents& contents) {
     }
   }
   if (zip_close(za) != 0) fail("cannot write the package " + output.string());
+}
+
+void RenameEntry(Bytes& archive, const std::string& from, const std::string& to) {
+  if (from.size() != to.size()) throw std::invalid_argument("RenameEntry: \"" + to + "\" is not as long as \"" + from + "\"");
+  auto u16 = [&](size_t at) { return size_t(archive[at]) | size_t(archive[at + 1]) << 8; };
+  auto signature = [&](size_t at, uint8_t third) {
+    return archive[at] == 'P' && archive[at + 1] == 'K' && archive[at + 2] == third && archive[at + 3] == third + 1;
+  };
+  size_t renamed = 0;
+  // A name follows its local header (30 bytes, name length at 26) and its central directory
+  // record (46 bytes, name length at 28).
+  for (size_t at = 0; at + from.size() <= archive.size(); ++at) {
+    if (!std::equal(from.begin(), from.end(), archive.begin() + long(at))) continue;
+    const bool local = at >= 30 && signature(at - 30, 3) && u16(at - 30 + 26) == from.size();
+    const bool central = at >= 46 && signature(at - 46, 1) && u16(at - 46 + 28) == from.size();
+    if (!local && !central) continue;
+    std::copy(to.begin(), to.end(), archive.begin() + long(at));
+    ++renamed;
+  }
+  if (renamed == 0) throw std::invalid_argument("RenameEntry: the archive has no entry \"" + from + "\"");
 }
 
 namespace {

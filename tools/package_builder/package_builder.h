@@ -154,6 +154,12 @@ PackageContents BuildPackageContents(const PackageInput& pkg);
 // is replaced only once the new archive is complete).
 void WritePackage(const std::filesystem::path& output, const PackageContents& contents);
 
+// Renames, in the bytes of a written zip archive, every entry named `from` to `to` (a name of
+// the same length), in its local header and in the central directory: tests make archives
+// that hold two entries of one name this way, which zip writers refuse to write. Throws
+// std::invalid_argument when the lengths differ or no entry has that name.
+void RenameEntry(Bytes& archive, const std::string& from, const std::string& to);
+
 // BuildPackageContents, then WritePackage.
 PackageContents BuildPackage(const PackageInput& pkg, const std::filesystem::path& output);
 

@@ -47,8 +47,12 @@ void PackageArchive::BuildIndex() {
     if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0 ||
         !(st.valid & ZIP_STAT_NAME) || !st.name || !*st.name)
       continue;
-    // The first entry of a name is the one a lookup finds.
-    index_.try_emplace(st.name, Indexed{static_cast<uint64_t>(i), (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
+    const auto [it, added] =
+        index_.try_emplace(st.name, Indexed{static_cast<uint64_t>(i), (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
+    if (!added && !it->second.repeated) {
+      it->second.repeated = true;
+      repeated_.push_back(it->first);
+    }
   }
 }
 
@@ -139,8 +143,9 @@ std::optional<std::vector<uint8_t>> PackageArchive::Read(std::string_view name) 
   if (IsFolderName(name)) return std::nullopt;
   const Indexed* found = Find(name);
   if (!found) return std::nullopt;
-  std::lock_guard lock(mutex_);
   auto what = [&] { return "package entry " + std::string(name) + " in " + path_.string(); };
+  if (found->repeated) throw std::runtime_error("cannot read " + what() + ": more than one entry has that name");
+  std::lock_guard lock(mutex_);
 
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(found->index), 0);
   if (!file) throw std::runtime_error("cannot open " + what() + ": " + zip_strerror(archive_));

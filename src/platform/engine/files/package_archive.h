@@ -8,6 +8,10 @@
 //
 // Folder entries (names ending in "/") are reported by Stat but never listed or read.
 //
+// A name given to more than one entry is ambiguous (zip writers refuse to write such an
+// archive; libzip reads it and finds the first): RepeatedNames lists those names, and Read
+// refuses them.
+//
 // The names are indexed once when the archive is opened, so a lookup costs one hash of the
 // name, not a search of the archive.
 //
@@ -61,9 +65,12 @@ class PackageArchive {
   std::optional<PackageEntry> Stat(std::string_view name) const;
   // True when a file entry of that exact name exists.
   bool Contains(std::string_view name) const;
+  // The names that more than one entry carries, in the order their second entry comes.
+  const std::vector<std::string>& RepeatedNames() const { return repeated_; }
   // The whole content of a file entry; nullopt when there is no such file entry. Throws
   // std::runtime_error naming the entry when it cannot be read completely (a damaged archive,
-  // a checksum mismatch, an unsupported compression method).
+  // a checksum mismatch, an unsupported compression method) or more than one entry has that
+  // name.
   std::optional<std::vector<uint8_t>> Read(std::string_view name) const;
 
  private:
@@ -73,6 +80,7 @@ class PackageArchive {
   struct Indexed {
     uint64_t index;
     uint64_t size;
+    bool repeated = false;  // more than one entry has the name
   };
   struct NameHash {
     using is_transparent = void;
@@ -86,6 +94,7 @@ class PackageArchive {
   mutable std::mutex mutex_;
   zip* archive_ = nullptr;
   std::unordered_map<std::string, Indexed, NameHash, std::equal_to<>> index_;  // every entry, by name
+  std::vector<std::string> repeated_;
 };
 
 }  // namespace engine
