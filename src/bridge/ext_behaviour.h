@@ -2,8 +2,9 @@
 // What the components of the namespace Extends share: the get-or-add functions and the call of
 // a Lua function on an engine event.
 //
-// GetOrAdd<T>(object): the T on the object (the first one, as GetComponent finds it), or a new
-// one added to it. GetOrAddAwake<T>(object) does the same and, when it had to add the component
+// GetOrAdd<T>(object): the first T on the object that is not going (a component already marked
+// for destruction is passed over: it would take the script's function with it), or a new one
+// added to it. GetOrAddAwake<T>(object) does the same and, when it had to add the component
 // to an object that is not active in the hierarchy, runs the wake-up step: it remembers the
 // parent, switches the object on when its own switch was off, moves it to the scene root
 // keeping its local position, rotation and scale, switches it off again if it was off, and puts
@@ -36,22 +37,22 @@ void WakeUp(engine::GameObject* object);
 // step: they call it when they wake.
 void ShareFrameCallBatch(const engine::Component* component);
 
+// The engine's GameObject::GetOrAddComponent, with its refusals as errors for the script.
 template <class T>
-T* GetOrAdd(engine::GameObject* object) {
+T* GetOrAdd(engine::GameObject* object, bool* added = nullptr) {
   if (!object) throw std::invalid_argument("no scene object");
-  if (T* found = object->GetComponent<T>()) return found;
-  T* added = object->AddComponent<T>();
-  if (!added) throw std::runtime_error("cannot add " + std::string(typeid(T).name()) + " to '" + object->name() + "'");
-  return added;
+  T* component = object->GetOrAddComponent<T>(added);
+  if (!component)
+    throw std::runtime_error("cannot add " + std::string(typeid(T).name()) + " to '" + object->name() + "'");
+  return component;
 }
 
 template <class T>
 T* GetOrAddAwake(engine::GameObject* object) {
-  if (!object) throw std::invalid_argument("no scene object");
-  if (T* found = object->GetComponent<T>()) return found;
-  engine::Handle<T> added(GetOrAdd<T>(object));
-  if (!object->activeInHierarchy()) WakeUp(object);
-  return added.get();
+  bool added = false;
+  engine::Handle<T> component(GetOrAdd<T>(object, &added));
+  if (added && !object->activeInHierarchy()) WakeUp(object);
+  return component.get();
 }
 
 namespace detail {

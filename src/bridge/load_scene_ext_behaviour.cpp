@@ -20,10 +20,9 @@ void LoadSceneExtBehaviour::LoadSceneAsync(const std::string& name, luart::LuaFu
 
 engine::Task LoadSceneExtBehaviour::LoadSceneAsyncRoutine(LoadSceneExtBehaviour* self, std::string scene_name,
                                                           luart::LuaFunction fun) {
-  std::shared_ptr<engine::AsyncOperation> op = engine::SceneManager::LoadSceneAsync(scene_name);
+  // A load that cannot start, or that fails, has logged its one error line in the engine.
+  std::shared_ptr<engine::SceneLoadOperation> op = engine::SceneManager::LoadSceneAsync(scene_name);
   if (!op) {
-    engine::Log::Error("LoadSceneAsync on '" + self->name() + "': the load of '" + scene_name +
-                       "' did not start; its callback is released");
     fun.Dispose();
     co_return;
   }
@@ -31,7 +30,7 @@ engine::Task LoadSceneExtBehaviour::LoadSceneAsyncRoutine(LoadSceneExtBehaviour*
   while (!op->isDone()) {
     co_await op;
   }
-  CallLua(fun);
+  if (!op->failed()) CallLua(fun);
   fun.Dispose();
   if (self->pending_ == op) self->pending_ = nullptr;
 }

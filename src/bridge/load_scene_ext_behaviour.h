@@ -10,8 +10,10 @@
 // arguments, exactly once, then releases it. The task belongs to the component: when the load
 // replaces the scene the component lives in, the task ends with it and fn is never called, so
 // fn runs only for a component on an object kept across the load. A load that cannot start
-// (an unknown or unsafe name) logs a line and releases fn at once. A Lua error in fn leaves the
-// task and the engine logs it.
+// (an unknown or unsafe name) releases fn at once; one that fails (a scene file that cannot be
+// read or built: the open scenes stay as they were) releases it without calling it; either way
+// the engine's one error line names the scene. A Lua error in fn leaves the task and the engine
+// logs it.
 #include <memory>
 #include <string>
 

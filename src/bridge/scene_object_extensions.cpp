@@ -65,10 +65,10 @@ void SceneObjectExtensions::ApplySortingOrder(engine::Transform* node, int32_t o
 }
 
 int32_t SceneObjectExtensions::getSortingOrder(engine::GameObject* object) {
-  auto* canvas = object->GetComponent<engine::ui::Canvas>();
-  if (!canvas) {
-    canvas = object->AddComponent<engine::ui::Canvas>();
-    if (!canvas) throw std::runtime_error("getSortingOrder: cannot add a canvas to '" + object->name() + "'");
+  bool added = false;
+  auto* canvas = object->GetOrAddComponent<engine::ui::Canvas>(&added);
+  if (!canvas) throw std::runtime_error("getSortingOrder: cannot add a canvas to '" + object->name() + "'");
+  if (added) {
     canvas->set_overrideSorting(true);
     canvas->set_sortingOrder(0);
   }

@@ -5,6 +5,7 @@
 #include "core/game_manager.h"
 #include "core/lua_manager.h"
 #include "platform/engine/files/device.h"
+#include "platform/engine/objects/scene_manager.h"
 #include "resources/location_manager.h"
 #include "resources/resource_manager.h"
 #include "resources/timer_manager.h"
@@ -30,6 +31,8 @@ engine::GameObject* GameBegin::AppGameManager() {
 void GameBegin::Init() {
   engine::GameObject* manager = AppGameManager();
   if (!manager) throw std::runtime_error("the scene has no active object named \"GameManager\"");
+  // The managers and the Lua state live for the whole run: no scene load replaces them.
+  engine::SceneManager::DontDestroyOnLoad(manager);
   manager->AddComponent<LocationManager>();
   manager->AddComponent<WebRequestManager>();
   manager->AddComponent<TimerManager>();

@@ -19,9 +19,10 @@ class GameBegin : public engine::Component {
   // application data path + "/GameRes/" + folder + "/".
   void setAppConfig();
 
-  // Adds the managers to the "GameManager" object, in this order: LocationManager,
-  // WebRequestManager, TimerManager, LuaManager, ResourceManager, GameManager. Throws
-  // std::runtime_error when the scene has no active object named "GameManager".
+  // Keeps the "GameManager" object across scene loads (its root, when it is not one) and adds
+  // the managers to it, in this order: LocationManager, WebRequestManager, TimerManager,
+  // LuaManager, ResourceManager, GameManager. Throws std::runtime_error when the scene has no
+  // active object named "GameManager".
   static void Init();
 
   // The scene object named "GameManager", looked up on first use and cached until a GameBegin

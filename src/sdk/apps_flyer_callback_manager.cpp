@@ -5,6 +5,7 @@
 
 #include "platform/engine/base/ascii.h"
 #include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/scene_manager.h"
 #include "sdk/apps_flyer_sdk.h"
 
 namespace AppFramework {
@@ -66,6 +67,8 @@ void AppsFlyerCallbackManager::Awake() {
     engine::Destroy(this);
     return;
   }
+  // The plugin addresses its object by name for the whole run: no scene load replaces it.
+  engine::SceneManager::DontDestroyOnLoad(gameObject());
   engine::NativeMessages::Methods methods;
   auto add = [&](const char* name, void (*fn)(const OptionalText&)) { methods[name] = fn; };
   add("onPluginInitSuccess", &onPluginInitSuccess);

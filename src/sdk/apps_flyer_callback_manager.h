@@ -19,8 +19,9 @@
 // listener may register another from inside its call.) Ad and init messages call their
 // listener outside the lock.
 //
-// Lifecycle: the first receiver to wake becomes Instance() and takes the messages; a later one
-// removes itself and subscribes to nothing. The receiver subscribes ForwardErrorLog to the
+// Lifecycle: the first receiver to wake becomes Instance(), takes the messages and keeps its
+// object across scene loads (DontDestroyOnLoad); a later one removes itself and subscribes to
+// nothing. The receiver subscribes ForwardErrorLog to the
 // engine's threaded log event and unsubscribes when destroyed.
 #include <atomic>
 #include <memory>

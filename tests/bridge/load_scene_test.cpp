@@ -81,17 +81,40 @@ TEST_F(LoadSceneTest, TwoLoadsOnOneComponentEachCallTheirOwnFunctionOnce) {
   EXPECT_EQ(Eval("order"), "ml");
 }
 
-TEST_F(LoadSceneTest, ALoadThatCannotStartReleasesItsFunctionAndSaysSo) {
+TEST_F(LoadSceneTest, ALoadAfterItsComponentWasMarkedForDestructionTakesANewOne) {
   GameObject* keeper = engine_.CreateGameObject("keeper");
-  for (const char* bad : {"Missing", "../Menu", "", "a/b"}) {
+  Run(keeper, "engine.Object.DontDestroyOnLoad(obj); obj:LoadScene('Menu')");
+  Frames(1);
+  Run(keeper, "engine.GameObject.Destroy(obj:GetComponent('LoadSceneExtBehaviour')); "
+              "obj:LoadSceneAsync('Level', function() done = done + 1 end)");
+  Frames(4);
+  EXPECT_EQ(Eval("done"), "1");
+  EXPECT_EQ(keeper->GetComponents<Extends::LoadSceneExtBehaviour>().size(), 1u);
+}
+
+// A load that cannot start (a missing or unsafe name) and one that cannot be done (a file that is
+// not a scene) each log one error line naming the scene, never call the function and release
+// it, and leave the open scene as it was.
+TEST_F(LoadSceneTest, ALoadThatCannotStartOrFailsReleasesItsFunctionUncalledAndSaysSoOnce) {
+  std::ofstream(folder_ / "Refused.json") << R"({"objects": [{"name": "R", "components": [{"type": "Nope"}]}]})";
+  GameObject* keeper = engine_.CreateGameObject("keeper");
+  GameObject* stays = engine_.CreateGameObject("stays");
+  engine::Handle<GameObject> stays_handle(stays);
+  Run(keeper, "engine.Object.DontDestroyOnLoad(obj); held = setmetatable({}, {__mode = 'v'})");
+  for (const char* bad : {"Missing", "../Menu", "", "a/b", "Broken", "Refused"}) {
     SCOPED_TRACE(bad);
     ClearLines();
-    Run(keeper, std::string("f = function() done = done + 1 end; obj:LoadSceneAsync('") + bad + "', f)");
-    EXPECT_TRUE(Logged("did not start"));
+    Run(keeper, std::string("local f = function() done = done + 1 end; held[1] = f; obj:LoadSceneAsync('") + bad +
+                    "', f)");
+    Frames(3);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_NE(Lines()[0].find(std::string("'") + bad + "'"), std::string::npos) << Lines()[0];
+    state_.DoString("collectgarbage('collect')");
+    EXPECT_EQ(Eval("held[1]"), "nil");
+    EXPECT_EQ(keeper->GetComponent<Extends::LoadSceneExtBehaviour>()->pendingOperation(), nullptr);
   }
-  Frames(3);
   EXPECT_EQ(Eval("done"), "0");
-  EXPECT_EQ(keeper->GetComponent<Extends::LoadSceneExtBehaviour>()->pendingOperation(), nullptr);
+  EXPECT_TRUE(stays_handle);
 }
 
 TEST_F(LoadSceneTest, LoadSceneReplacesTheSceneAtTheEndOfTheFrameAndAdditiveKeepsIt) {
@@ -106,11 +129,12 @@ TEST_F(LoadSceneTest, LoadSceneReplacesTheSceneAtTheEndOfTheFrameAndAdditiveKeep
   EXPECT_NE(engine::GameObject::Find("MenuRoot"), nullptr);
   EXPECT_NE(engine::GameObject::Find("LevelRoot"), nullptr);
   EXPECT_EQ(engine::SceneManager::sceneCount(), 2);
-  // A broken file is logged; the single load has emptied the scene all the same.
+  // A broken file is logged and replaces nothing.
   ASSERT_TRUE(engine::SceneManager::LoadScene("Broken"));
   Frames(1);
-  EXPECT_TRUE(Logged("Broken"));
-  EXPECT_TRUE(engine_.RootObjects().empty());
+  EXPECT_TRUE(Logged("Loading the scene 'Broken' failed"));
+  EXPECT_NE(engine::GameObject::Find("MenuRoot"), nullptr);
+  EXPECT_NE(engine::GameObject::Find("LevelRoot"), nullptr);
 }
 
 }  // namespace

@@ -117,3 +117,49 @@ TEST_F(ExtensionsTest, LuaTablesParkOnAnObjectAndADestroyedObjectIsALuaError) {
 }
 
 }  // namespace
+
+// A component already marked for destruction is passed over by the get-or-add of every
+// registration: the function lands on a new component and goes on after the old one is gone.
+namespace {
+
+TEST_F(ExtensionsTest, GetOrAddPassesOverAComponentMarkedForDestruction) {
+  struct Case {
+    const char* component;
+    const char* add;     // adds the component (with a function that does nothing)
+    const char* again;   // the registration after the Destroy, in the same frame
+    int frames;
+    const char* expected;  // n afterwards
+  };
+  const Case cases[] = {
+      {"UpdateExtBehaviour", "obj:Update_Lua(function() end)", "obj:Update_Lua(function() n = n + 1 end)", 5, "5"},
+      {"LateUpdateExtBehaviour", "obj:LateUpdate_Lua(function() end)", "obj:LateUpdate_Lua(function() n = n + 1 end)",
+       5, "5"},
+      {"TimerExtBehaviour", "obj:addSchedule(function() end, 0.02, 1)",
+       "obj:addSchedule(function() n = n + 1 end, 0.02, 3)", 10, "3"},
+      {"PositionOffectExtBehaviour", "obj:KeepPositionFollow(goal.transform, 1, 0, nil, nil)",
+       "obj:KeepPositionFollow(goal.transform, 100, 0, function() n = n + 1; obj:StopPositionAction() end, nil)", 5,
+       "1"},
+      {"OnDestroyExtBehaviour", "obj:getOnDestroyExtBehaviour()",
+       "local d = obj:getOnDestroyExtBehaviour(); "
+       "d.mOnDestroyListeners = d.mOnDestroyListeners + function() n = n + 1 end",
+       3, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    GameObject* o = Make("o");
+    Run(o, "n = 0; goal = engine.GameObject.New('goal'); goal.transform.position = engine.Vector3.New(1, 0, 0)");
+    Run(o, c.add);
+    engine_.Step(0.02f);
+    Run(o, std::string("engine.GameObject.Destroy(obj:GetComponent('") + c.component + "')); " + c.again);
+    for (int i = 0; i < c.frames; ++i) engine_.Step(0.02f);
+    EXPECT_EQ(Eval("n"), c.expected);
+    EXPECT_EQ(o->GetComponents([&](const engine::Component& x) { return x.TypeName() == c.component; }).size(), 1u);
+    // The destroy listener belongs to the living component: it runs when the object goes.
+    engine::DestroyImmediate(o);
+    if (std::string(c.component) == "OnDestroyExtBehaviour") EXPECT_EQ(Eval("n"), "1");
+    Run(nullptr, "engine.GameObject.Destroy(goal)");
+    engine_.Step(0.02f);
+  }
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "core/lua_manager.h"
 #include "platform/engine/base/application.h"
 #include "platform/engine/files/screen.h"
+#include "platform/engine/objects/scene_manager.h"
 #include "platform/lua/luart.h"
 #include "resources/location_manager.h"
 #include "resources/resource_manager.h"
@@ -98,6 +99,29 @@ TEST_F(StartedGame, AFailingOnResourceInitedFromLuaIsALuaError) {
   EXPECT_EQ(*results[0].AsString(), "false");
   EXPECT_NE(results[1].AsString()->find("the script Main failed"), std::string::npos) << *results[1].AsString();
   EXPECT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+}
+
+// The managers live for the whole run: a load that replaces the open scene keeps the
+// "GameManager" object with every manager and the started Lua state, and the scripts go on.
+TEST_F(StartedGame, ASceneLoadKeepsTheManagersAndTheLuaState) {
+  WriteText(root_ / "scenes" / "Level.json", R"({"objects": [{"name": "LevelObj"}, {"name": "GameManager"}]})");
+  engine::SceneManager::SetSceneFolder(root_ / "scenes");
+  engine::Handle<GameManager> manager(GameManager::Instanse());
+  engine::Handle<engine::GameObject> screen(engine::GameObject::Find("Screen"));
+  luart::LuaState* state = LuaManager::Instanse()->state();
+  state->DoString("ticks = 0; AppFramework.TimerManager.Instanse:addSchedule(0.05, -1, function() ticks = ticks + 1 end)");
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Level"));
+  Step(1);
+  engine::SceneManager::SetSceneFolder({});
+  ASSERT_NE(engine::GameObject::Find("LevelObj"), nullptr);
+  EXPECT_FALSE(screen) << "the boot scene was replaced";
+  ASSERT_TRUE(manager);
+  EXPECT_EQ(GameManager::Instanse(), manager.get());
+  EXPECT_EQ(LuaManager::Instanse()->state(), state);
+  EXPECT_EQ(AppFramework::GameBegin::AppGameManager(), manager->gameObject()) << "not the level's namesake";
+  EXPECT_FALSE(log_.Contains(LogLevel::Info, "~GameManager was destroyed"));
+  Step(30);
+  EXPECT_GT(static_cast<int>(state->DoString("return ticks")[0].AsNumber().value_or(0)), 5);
 }
 
 TEST_F(BootTest, ABootSceneWithoutGameManagerObjectFailsTheStartUp) {

@@ -2,9 +2,14 @@
 // messages passed on, error lines reported back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/engine/objects/scene_manager.h"
 #include "sdk/apps_flyer_client_callback.h"
 #include "sdk_support.h"
 
@@ -250,6 +255,40 @@ TEST_F(ReceiverTest, ClassStateOutlivesTheReceiver) {
   engine::CreateGameObject("AppsFlyerCallbackManager")->AddComponent<Receiver>();
   Send("onInviteCode", std::string("k"));
   EXPECT_EQ(client->got, std::vector<std::string>{"code k"});
+}
+
+// The plugin addresses the receiver's object for the whole run: a scene load that replaces the
+// open scene keeps it, and Init, the messages and the error reports go on through it.
+TEST_F(ReceiverTest, TheReceiverAndItsObjectSurviveASceneLoad) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("receiver-scenes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Level.json") << R"({"objects": [{"name": "LevelObj"}]})";
+  engine::SceneManager::SetSceneFolder(folder);
+  Receiver* first = Receiver::Instance();
+  ASSERT_NE(first, nullptr);
+  engine::GameObject* object = first->gameObject();
+  engine::Handle<engine::GameObject> replaced(engine::CreateGameObject("Replaced"));
+  ASSERT_TRUE(engine::SceneManager::LoadScene("Level"));
+  engine.Step(0.02f);
+  engine::SceneManager::SetSceneFolder({});
+  std::filesystem::remove_all(folder);
+  ASSERT_NE(engine::GameObject::Find("LevelObj"), nullptr);
+  EXPECT_FALSE(replaced);
+  EXPECT_EQ(Receiver::Instance(), first);
+  EXPECT_EQ(engine::GameObject::Find("AppsFlyerCallbackManager"), object);
+
+  std::vector<std::string> got;
+  sdk->Init([&](std::shared_ptr<InitSuccessResult>) { got.push_back("init ok"); },
+            [&](std::shared_ptr<InitFailedResult>) { got.push_back("init failed"); });
+  plugin->Flush();
+  auto client = std::make_shared<RecordingClient>();
+  Receiver::SetAppsFlyerClientListener(client);
+  Send("onInviteCode", std::string("k"));
+  EXPECT_EQ(got, std::vector<std::string>{"init ok"});
+  EXPECT_EQ(client->got, std::vector<std::string>{"code k"});
+  engine::Log::Error("after the load");
+  EXPECT_EQ(Reports(), std::vector<std::string>{Report("ERROR: after the load\n|->EndReportError", "ERROR")});
 }
 
 // A message arriving while a listener registers reaches it once: the listener sees the

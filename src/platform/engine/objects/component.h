@@ -80,6 +80,9 @@ class Component : public Object {
   bool awoken() const { return awoken_; }
   // Set once Start has been delivered.
   bool started() const { return started_; }
+  // True once Destroy() was called on it (with or without a delay) or its destruction has
+  // begun: it is still there until the destruction takes effect, but going.
+  bool destroyPending() const { return destroy_pending_ || destroying_; }
 
   // Shorthands for the same calls on the object (defined in game_object.h).
   template <class T> T* GetComponent() const;

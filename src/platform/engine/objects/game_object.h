@@ -71,8 +71,10 @@ class GameObject final : public Object {
   // Same waking rule; returns it, or nullptr when refused (null, or the object is being
   // destroyed).
   Component* AddComponent(std::unique_ptr<Component> component);
+  // The first T on the object that is not going (Component::destroyPending), else a new one
+  // added as AddComponent does (nullptr when refused). `added`, when given, tells which.
   template <class T>
-  T* GetOrAddComponent();
+  T* GetOrAddComponent(bool* added = nullptr);
 
   // ---- queries ----
   template <class T> T* GetComponent() const;
@@ -159,9 +161,13 @@ T* GameObject::AddComponent(Args&&... args) {
 }
 
 template <class T>
-T* GameObject::GetOrAddComponent() {
-  if (T* found = GetComponent<T>()) return found;
-  return AddComponent<T>();
+T* GameObject::GetOrAddComponent(bool* added) {
+  if (added) *added = false;
+  for (const auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !t->destroyPending()) return t;
+  T* made = AddComponent<T>();
+  if (added) *added = made != nullptr;
+  return made;
 }
 
 template <class T>

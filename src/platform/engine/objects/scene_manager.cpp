@@ -1,8 +1,6 @@
 #include "platform/engine/objects/scene_manager.h"
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#include <algorithm>
 #include <vector>
 
 #include "platform/engine/base/log.h"
@@ -37,26 +35,33 @@ class SceneLoader final : public EngineService {
 
   void Queue(Pending p) { queued_.push_back(std::move(p)); }
 
-  // Builds a scene from its file (or from an already parsed description).
-  void Apply(const Pending& p, const nlohmann::json* parsed) {
-    if (p.mode == LoadSceneMode::Single) {
-      for (GameObject* root : engine_.RootObjects()) {
-        bool kept = false;
-        for (auto& k : kept_)
-          if (k.get() == root) kept = true;
-        if (!kept) DestroyImmediate(root);
-      }
-      count_ = 0;
-    }
+  // Builds a scene from its file (or from an already parsed description); false (after the
+  // error line) when it cannot, and then nothing has changed.
+  bool Apply(const Pending& p, const nlohmann::json* parsed) {
     std::erase_if(kept_, [](const Handle<GameObject>& h) { return !h; });
+    std::vector<Handle<GameObject>> replaced;
+    if (p.mode == LoadSceneMode::Single)
+      for (GameObject* root : engine_.RootObjects())
+        if (std::none_of(kept_.begin(), kept_.end(), [root](const Handle<GameObject>& k) { return k.get() == root; }))
+          replaced.emplace_back(root);
+    PreparedScene scene;
     try {
-      if (parsed) SceneReader().Build(*parsed, p.file.string());
-      else SceneReader().LoadFile(p.file);
+      if (parsed) {
+        scene = SceneReader().Prepare(*parsed, p.file.string());
+      } else {
+        scene = SceneReader().Prepare(SceneReader::ReadFile(p.file), p.file.string());
+      }
     } catch (const std::exception& e) {
       Log::Error("Loading the scene '" + p.name + "' failed: " + e.what());
+      return false;
     }
+    for (const Handle<GameObject>& old : replaced)
+      if (GameObject* object = old.get()) DestroyImmediate(object);
+    if (p.mode == LoadSceneMode::Single) count_ = 0;
+    scene.Activate();
     active_ = p.name;
     ++count_;
+    return true;
   }
 
   void Keep(GameObject* root) {
@@ -76,38 +81,42 @@ class SceneLoader final : public EngineService {
   std::vector<Handle<GameObject>> kept_;
 };
 
-class SceneLoadOperation final : public AsyncOperation {
+class AsyncSceneLoad final : public SceneLoadOperation {
  public:
-  SceneLoadOperation(SceneLoader& loader, SceneLoader::Pending p, std::shared_ptr<int> engine_alive)
+  AsyncSceneLoad(SceneLoader& loader, SceneLoader::Pending p, std::shared_ptr<int> engine_alive)
       : loader_(loader), pending_(std::move(p)), engine_alive_(engine_alive) {}
 
  protected:
   void Poll() override {
-    if (engine_alive_.expired()) return Complete();
+    if (engine_alive_.expired()) return Fail();
     if (!read_) {
       read_ = true;
       try {
-        std::ifstream in(pending_.file, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read " + pending_.file.string());
-        parsed_ = nlohmann::json::parse(in);
+        parsed_ = SceneReader::ReadFile(pending_.file);
       } catch (const std::exception& e) {
         Log::Error("Loading the scene '" + pending_.name + "' failed: " + e.what());
-        failed_ = true;
+        return Fail();
       }
       SetProgress(0.9f);
       return;
     }
-    if (!failed_) loader_.Apply(pending_, &parsed_);
+    if (!loader_.Apply(pending_, &parsed_)) return Fail();
+    parsed_ = nullptr;
     Complete();
   }
 
  private:
+  void Fail() {
+    failed_ = true;
+    parsed_ = nullptr;
+    Complete();
+  }
+
   SceneLoader& loader_;
   SceneLoader::Pending pending_;
   std::weak_ptr<int> engine_alive_;
   nlohmann::json parsed_;
   bool read_ = false;
-  bool failed_ = false;
 };
 
 SceneLoader* Loader() {
@@ -145,7 +154,7 @@ bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
   return true;
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
   std::string why;
   std::filesystem::path file = SceneFile(name, &why);
   SceneLoader* loader = Loader();
@@ -153,8 +162,8 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
     Log::Error("LoadSceneAsync: " + (loader ? why : std::string("no engine is running")));
     return nullptr;
   }
-  return std::make_shared<SceneLoadOperation>(*loader, SceneLoader::Pending{std::string(name), file, mode},
-                                              loader->alive_);
+  return std::make_shared<AsyncSceneLoad>(*loader, SceneLoader::Pending{std::string(name), file, mode},
+                                          loader->alive_);
 }
 
 void SceneManager::DontDestroyOnLoad(GameObject* object) {

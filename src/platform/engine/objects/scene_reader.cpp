@@ -207,18 +207,19 @@ class Builder final : public SceneContext {
   void AfterBuild(std::function<void()> fn) override { after_.push_back(std::move(fn)); }
   const ComponentRegistry& registry() const override { return registry_; }
 
-  std::vector<GameObject*> Build(const nlohmann::json& description, GameObject* parent) {
+  // Builds everything, leaving the top-level objects inactive; their wanted activity in
+  // `active`.
+  void Build(const nlohmann::json& description, GameObject* parent) {
     if (!description.is_object()) throw PlaceError{"", "the description must be a JSON object"};
     if (!description.contains("objects")) throw PlaceError{"", "missing \"objects\""};
     const auto& objects = description["objects"];
     if (!objects.is_array()) throw PlaceError{"objects", "expected an array of objects"};
-    std::vector<bool> active;
     for (size_t i = 0; i < objects.size(); ++i) {
       std::string place = "objects[" + std::to_string(i) + "]";
       bool want_active = true;
       GameObject* object = MakeObject(objects[i], place, parent, &want_active);
       tops_.emplace_back(object);
-      active.push_back(want_active);
+      active_.push_back(want_active);
     }
     for (auto& pending : fields_) {
       try {
@@ -229,14 +230,6 @@ class Builder final : public SceneContext {
       }
     }
     for (auto& fn : after_) fn();
-    std::vector<GameObject*> out;
-    for (size_t i = 0; i < tops_.size(); ++i) {
-      GameObject* object = tops_[i].get();
-      if (!object) continue;
-      object->SetActive(active[i]);
-      out.push_back(object);
-    }
-    return out;
   }
 
   // Removes what a failed build made.
@@ -244,6 +237,9 @@ class Builder final : public SceneContext {
     for (const Handle<GameObject>& top : tops_)
       if (GameObject* object = top.get()) DestroyImmediate(object);
   }
+
+  std::vector<Handle<GameObject>> tops_;
+  std::vector<bool> active_;
 
  private:
   struct PendingField {
@@ -342,18 +338,51 @@ class Builder final : public SceneContext {
   }
 
   const ComponentRegistry& registry_;
-  std::vector<Handle<GameObject>> tops_;
   std::vector<PendingField> fields_;
   std::vector<std::function<void()>> after_;
 };
 
 }  // namespace
 
-std::vector<GameObject*> SceneReader::Build(const nlohmann::json& description,
-                                            std::string_view source, GameObject* parent) const {
+PreparedScene& PreparedScene::operator=(PreparedScene&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    tops_ = std::move(other.tops_);
+    active_ = std::move(other.active_);
+  }
+  return *this;
+}
+
+PreparedScene::~PreparedScene() { Discard(); }
+
+void PreparedScene::Discard() {
+  for (const Handle<GameObject>& top : tops_)
+    if (GameObject* object = top.get()) DestroyImmediate(object);
+  tops_.clear();
+  active_.clear();
+}
+
+std::vector<GameObject*> PreparedScene::Activate() {
+  std::vector<GameObject*> out;
+  // Taken first: once activated the objects are the scene's, whatever their components do.
+  std::vector<Handle<GameObject>> tops = std::move(tops_);
+  std::vector<bool> active = std::move(active_);
+  tops_.clear();
+  active_.clear();
+  for (size_t i = 0; i < tops.size(); ++i) {
+    GameObject* object = tops[i].get();
+    if (!object) continue;
+    object->SetActive(active[i]);
+    out.push_back(object);
+  }
+  return out;
+}
+
+PreparedScene SceneReader::Prepare(const nlohmann::json& description, std::string_view source,
+                                   GameObject* parent) const {
   Builder builder(registry_);
   try {
-    return builder.Build(description, parent);
+    builder.Build(description, parent);
   } catch (const PlaceError& e) {
     builder.Discard();
     std::string where(source);
@@ -365,21 +394,32 @@ std::vector<GameObject*> SceneReader::Build(const nlohmann::json& description,
     builder.Discard();
     throw SceneError(std::string(source) + ": " + e.what());
   }
+  PreparedScene prepared;
+  prepared.tops_ = std::move(builder.tops_);
+  prepared.active_ = std::move(builder.active_);
+  return prepared;
 }
 
-std::vector<GameObject*> SceneReader::LoadFile(const std::filesystem::path& file,
-                                               GameObject* parent) const {
+std::vector<GameObject*> SceneReader::Build(const nlohmann::json& description, std::string_view source,
+                                            GameObject* parent) const {
+  return Prepare(description, source, parent).Activate();
+}
+
+nlohmann::json SceneReader::ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw SceneError(file.string() + ": cannot open the scene file");
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json description;
   try {
-    description = nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(text.str());
   } catch (const nlohmann::json::parse_error& e) {
     throw SceneError(file.string() + ": invalid JSON: " + e.what());
   }
-  return Build(description, file.string(), parent);
+}
+
+std::vector<GameObject*> SceneReader::LoadFile(const std::filesystem::path& file,
+                                               GameObject* parent) const {
+  return Build(ReadFile(file), file.string(), parent);
 }
 
 }  // namespace engine

@@ -264,6 +264,27 @@ class ComponentRegistry {
   std::filesystem::path picture_folder_;
 };
 
+// A description built but not switched on yet (SceneReader::Prepare): its objects exist, the
+// top-level ones inactive, with every field set and every reference resolved, and nothing of
+// it has woken. Activate() gives the top-level objects the activity the description asks for
+// (their components wake then) and returns them; a PreparedScene dropped without Activate
+// removes what was built.
+class PreparedScene {
+ public:
+  PreparedScene() = default;
+  PreparedScene(PreparedScene&& other) noexcept = default;
+  PreparedScene& operator=(PreparedScene&& other) noexcept;
+  ~PreparedScene();
+
+  std::vector<GameObject*> Activate();
+
+ private:
+  friend class SceneReader;
+  void Discard();
+  std::vector<Handle<GameObject>> tops_;
+  std::vector<bool> active_;
+};
+
 class SceneReader {
  public:
   // Deepest nesting of objects a description may have (top-level objects are level 1);
@@ -277,10 +298,17 @@ class SceneReader {
   // returns its top-level objects. `source` names the description in error messages.
   std::vector<GameObject*> Build(const nlohmann::json& description, std::string_view source,
                                  GameObject* parent = nullptr) const;
+  // Builds the description as Build does but leaves it switched off (PreparedScene): a caller
+  // that must know the whole description is sound before it changes anything else (a scene
+  // load) activates it afterwards. The same SceneError for a bad description.
+  PreparedScene Prepare(const nlohmann::json& description, std::string_view source,
+                        GameObject* parent = nullptr) const;
   // Reads and builds a file; a missing or unreadable file, or invalid JSON, is a SceneError
   // naming the file.
   std::vector<GameObject*> LoadFile(const std::filesystem::path& file,
                                     GameObject* parent = nullptr) const;
+  // Reads and parses a file without building it; the same SceneError as LoadFile.
+  static nlohmann::json ReadFile(const std::filesystem::path& file);
 
  private:
   const ComponentRegistry& registry_;

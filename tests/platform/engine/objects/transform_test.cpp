@@ -229,8 +229,11 @@ TEST_F(Hierarchy, ComponentQueries) {
   EXPECT_EQ(deep->GetComponentInParent<Other>(), o);
   EXPECT_EQ(deep->GetComponentInParent<Marker>(), nullptr);  // on an inactive object
   EXPECT_EQ(deep->GetComponentInParent<Marker>(true), m);
-  EXPECT_EQ(root->GetOrAddComponent<Other>(), o);
-  EXPECT_NE(deep->GetOrAddComponent<Other>(), nullptr);
+  bool added = true;
+  EXPECT_EQ(root->GetOrAddComponent<Other>(&added), o);
+  EXPECT_FALSE(added);
+  EXPECT_NE(deep->GetOrAddComponent<Other>(&added), nullptr);
+  EXPECT_TRUE(added);
   EXPECT_EQ(deep->GetComponents<engine::Component>().size(), 3u);  // Transform, Derived, Other
   EXPECT_EQ(deep->GetComponent(std::type_index(typeid(Derived))), d);
   EXPECT_EQ(deep->GetComponent(std::type_index(typeid(Base))), nullptr);  // exact type only
@@ -247,6 +250,18 @@ TEST_F(Hierarchy, ComponentQueries) {
   EXPECT_EQ(deep->GetComponentsInParent<Other>(true), (std::vector<Other*>{deep_other, o, second}));
   EXPECT_EQ(d->GetComponentsInParent<Marker>(true), (std::vector<Marker*>{m}));
   EXPECT_TRUE(deep->GetComponentsInParent<Marker>().empty());
+
+  // Get-or-add passes over a component marked for destruction (a query still finds it until
+  // the destruction takes effect), also with a delay.
+  engine::Destroy(o);
+  engine::Destroy(second, 5);
+  EXPECT_EQ(root->GetComponent<Other>(), o);
+  Other* fresh = root->GetOrAddComponent<Other>(&added);
+  EXPECT_TRUE(added);
+  EXPECT_NE(fresh, o);
+  EXPECT_NE(fresh, second);
+  EXPECT_EQ(root->GetOrAddComponent<Other>(&added), fresh);
+  EXPECT_FALSE(added);
 }
 
 TEST_F(Hierarchy, ComponentConstructorSeesItsObject) {
