@@ -156,7 +156,9 @@ TEST_F(ExtensionsTest, GetOrAddPassesOverAComponentMarkedForDestruction) {
     EXPECT_EQ(o->GetComponents([&](const engine::Component& x) { return x.TypeName() == c.component; }).size(), 1u);
     // The destroy listener belongs to the living component: it runs when the object goes.
     engine::DestroyImmediate(o);
-    if (std::string(c.component) == "OnDestroyExtBehaviour") EXPECT_EQ(Eval("n"), "1");
+    if (std::string(c.component) == "OnDestroyExtBehaviour") {
+      EXPECT_EQ(Eval("n"), "1");
+    }
     Run(nullptr, "engine.GameObject.Destroy(goal)");
     engine_.Step(0.02f);
   }
