@@ -177,8 +177,9 @@ void UnderLineText::Update() {
   std::vector<engine::Handle<engine::GameObject>> old;
   for (engine::ui::Image* image : self->GetComponentsInChildren<engine::ui::Image>(true))
     if (image->gameObject() != self) old.emplace_back(image->gameObject());
-  for (const auto& object : old)
-    if (object) factory.Destroy(InlineObjectKind::Image, object.get());  // gone with an ancestor: skipped
+  // Last first: each then comes off the end of its siblings (and the end result is the same).
+  for (auto it = old.rbegin(); it != old.rend(); ++it)
+    if (*it) factory.Destroy(InlineObjectKind::Image, it->get());  // gone with an ancestor: skipped
 
   engine::RectTransform* own_rect = rectTransform();
   for (const InlineIconSpan& record : icons) {

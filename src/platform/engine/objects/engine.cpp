@@ -418,6 +418,15 @@ std::vector<std::unique_ptr<GameObject>>& Engine::Impl::SiblingsOf(GameObject* g
   return go->parent_ ? go->parent_->children_ : roots;
 }
 
+std::unique_ptr<GameObject> Engine::Impl::DetachFromSiblings(GameObject* go) {
+  auto& siblings = SiblingsOf(go);
+  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [go](const auto& p) { return p.get() == go; });
+  if (it == siblings.rend()) return nullptr;
+  std::unique_ptr<GameObject> owned = std::move(*it);
+  siblings.erase(std::next(it).base());
+  return owned;
+}
+
 void Engine::Impl::DestroyObjectNow(GameObject* go) {
   if (go->destroying_ || !go->control()->object) return;
   BusyScope scope(*this);
@@ -441,13 +450,7 @@ void Engine::Impl::DestroyObjectNow(GameObject* go) {
     c->StopAllCoroutines();
   }
   // Detach. The subtree is taken again: callbacks may have added children (which never woke).
-  auto& siblings = SiblingsOf(go);
-  auto it = std::find_if(siblings.begin(), siblings.end(), [go](const auto& p) { return p.get() == go; });
-  std::unique_ptr<GameObject> owned;
-  if (it != siblings.end()) {
-    owned = std::move(*it);
-    siblings.erase(it);
-  }
+  std::unique_ptr<GameObject> owned = DetachFromSiblings(go);
   objects.clear();
   Subtree(go, objects);
   for (GameObject* o : objects) {

@@ -97,6 +97,9 @@ struct Engine::Impl {
   void ReleaseIfSafe();
   void ReleaseGraveyard();
   std::vector<std::unique_ptr<GameObject>>& SiblingsOf(GameObject* go);
+  // Takes `go` out of its siblings (searched from the last: new objects and objects taken out
+  // last first cost O(1)); nullptr when it is not there.
+  std::unique_ptr<GameObject> DetachFromSiblings(GameObject* go);
 
   // ---- passes ----
   void StartPass();

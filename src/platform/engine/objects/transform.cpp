@@ -110,11 +110,8 @@ void Transform::SetParent(Transform* new_parent, bool world_position_stays) {
   Vector3 world_scale = lossyScale();
 
   Engine::Impl& impl = *go->engine_->impl_;
-  auto& from = impl.SiblingsOf(go);
-  auto it = std::find_if(from.begin(), from.end(), [go](const auto& p) { return p.get() == go; });
-  if (it == from.end()) return;
-  std::unique_ptr<GameObject> owned = std::move(*it);
-  from.erase(it);
+  std::unique_ptr<GameObject> owned = impl.DetachFromSiblings(go);
+  if (!owned) return;
   go->parent_ = target;
   impl.SiblingsOf(go).push_back(std::move(owned));
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <unordered_map>
 
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
@@ -22,38 +23,91 @@ Canvas* NearestCanvas(const GameObject& object, const Canvas* exclude) {
   return nullptr;
 }
 
-std::map<const Canvas*, std::vector<Graphic*>>& GraphicLists() {
-  static std::map<const Canvas*, std::vector<Graphic*>> lists;
-  return lists;
+// The raycast targets of each canvas, in the order of registration. A removal leaves a hole
+// (nullptr) that the next read of the list closes, and every listed graphic knows its canvas
+// and its slot, so registering, removing and looking up cost O(1), and a read walks only the
+// list it returns.
+struct GraphicList {
+  std::vector<Graphic*> slots;
+  size_t live = 0;
+};
+struct GraphicSlot {
+  const Canvas* canvas;
+  size_t slot;
+};
+struct GraphicLists {
+  std::map<const Canvas*, GraphicList> lists;
+  std::unordered_map<const Graphic*, GraphicSlot> where;
+};
+
+GraphicLists& Graphics() {
+  static GraphicLists graphics;
+  return graphics;
+}
+
+// Closes the holes of one list, keeping the order.
+void Compact(GraphicLists& g, GraphicList& list) {
+  if (list.slots.size() == list.live) return;
+  size_t out = 0;
+  for (Graphic* graphic : list.slots)
+    if (graphic) {
+      g.where[graphic].slot = out;
+      list.slots[out++] = graphic;
+    }
+  list.slots.resize(out);
 }
 
 struct QueuedElement {
   ICanvasElement* element;
-  Handle<Component> component;
+  Handle<Component> component;  // blank once the element was taken off the queue
+};
+
+// One rebuild queue: the entries in the order of the requests, and where each queued
+// element's entry is, so that queueing, removing and asking cost O(1).
+struct RebuildQueue {
+  std::vector<QueuedElement> entries;
+  std::unordered_map<const ICanvasElement*, size_t> where;
+  bool running = false;
+
+  // Whether entry i is the live entry of its element (not blanked, not superseded).
+  bool IsLive(size_t i) const {
+    if (i >= entries.size() || !entries[i].component) return false;
+    auto it = where.find(entries[i].element);
+    return it != where.end() && it->second == i;
+  }
+  bool Contains(const ICanvasElement* element) const {
+    auto it = where.find(element);
+    return it != where.end() && entries[it->second].component;
+  }
+  bool Add(ICanvasElement* element) {
+    if (!element || running) return false;
+    Component* component = element->elementComponent();
+    if (!component || Contains(element)) return false;
+    where[element] = entries.size();
+    entries.push_back({element, Handle<Component>(component)});
+    return true;
+  }
+  // While the queue runs, its entries are only blanked, so the running loop stays valid.
+  void Remove(const ICanvasElement* element) {
+    auto it = where.find(element);
+    if (it == where.end()) return;
+    entries[it->second].component.reset();
+    where.erase(it);
+  }
+  void Clear() {
+    entries.clear();
+    where.clear();
+  }
 };
 
 struct RebuildQueues {
-  std::vector<QueuedElement> layout;
-  std::vector<QueuedElement> graphic;
-  bool rebuilding_layout = false;
-  bool rebuilding_graphics = false;
+  RebuildQueue layout;
+  RebuildQueue graphic;
 };
 
 RebuildQueues& Queues() {
   static RebuildQueues queues;
   return queues;
-}
-
-bool Contains(const std::vector<QueuedElement>& queue, const ICanvasElement* element) {
-  return std::any_of(queue.begin(), queue.end(), [&](const QueuedElement& q) { return q.element == element; });
-}
-
-bool Queue(std::vector<QueuedElement>& queue, bool running, ICanvasElement* element) {
-  if (!element || running) return false;
-  Component* component = element->elementComponent();
-  if (!component || Contains(queue, element)) return false;
-  queue.push_back({element, Handle<Component>(component)});
-  return true;
 }
 
 // The element, when its component is still there and active.
@@ -113,15 +167,14 @@ void Canvas::OnEnable() { RegroupGraphics(); }
 void Canvas::OnDisable() { RegroupGraphics(); }
 
 void Canvas::RegroupGraphics() {
-  // Every listed graphic is filed again under its nearest canvas, without this one while it
-  // is going away.
+  // Only the graphics below this canvas's object can change canvas: each listed one is filed
+  // again under its nearest canvas, without this one while it is going away.
+  GameObject* object = gameObject();
+  if (!object) return;
   const Canvas* exclude = isActiveAndEnabled() ? nullptr : this;
-  std::vector<Graphic*> all;
-  for (auto& [canvas, list] : GraphicLists()) all.insert(all.end(), list.begin(), list.end());
-  for (Graphic* g : all) {
-    GraphicRegistry::Unregister(g);
-    GraphicRegistry::RegisterGraphicForCanvas(g->gameObject() ? NearestCanvas(*g->gameObject(), exclude) : nullptr, g);
-  }
+  for (Graphic* g : object->GetComponentsInChildren<Graphic>(true))
+    if (GraphicRegistry::IsRegistered(g) && g->gameObject())
+      GraphicRegistry::RegisterGraphicForCanvas(NearestCanvas(*g->gameObject(), exclude), g);
 }
 
 // ---- GraphicRegistry ----
@@ -129,39 +182,42 @@ void Canvas::RegroupGraphics() {
 void GraphicRegistry::RegisterGraphicForCanvas(Canvas* canvas, Graphic* graphic) {
   if (!graphic) return;
   Unregister(graphic);
-  GraphicLists()[canvas].push_back(graphic);
+  GraphicLists& g = Graphics();
+  GraphicList& list = g.lists[canvas];
+  g.where[graphic] = {canvas, list.slots.size()};
+  list.slots.push_back(graphic);
+  ++list.live;
 }
 
 void GraphicRegistry::UnregisterGraphicForCanvas(Canvas* canvas, Graphic* graphic) {
-  auto& lists = GraphicLists();
-  auto it = lists.find(canvas);
-  if (it == lists.end()) return;
-  std::erase(it->second, graphic);
-  if (it->second.empty()) lists.erase(it);
+  auto it = Graphics().where.find(graphic);
+  if (it != Graphics().where.end() && it->second.canvas == canvas) Unregister(graphic);
 }
 
 void GraphicRegistry::Unregister(Graphic* graphic) {
-  auto& lists = GraphicLists();
-  for (auto it = lists.begin(); it != lists.end();) {
-    std::erase(it->second, graphic);
-    it = it->second.empty() ? lists.erase(it) : std::next(it);
-  }
+  GraphicLists& g = Graphics();
+  auto it = g.where.find(graphic);
+  if (it == g.where.end()) return;
+  auto list = g.lists.find(it->second.canvas);
+  list->second.slots[it->second.slot] = nullptr;
+  g.where.erase(it);
+  if (--list->second.live == 0) g.lists.erase(list);
 }
 
 const std::vector<Graphic*>& GraphicRegistry::GetGraphicsForCanvas(const Canvas* canvas) {
   static const std::vector<Graphic*> none;
-  auto& lists = GraphicLists();
-  auto it = lists.find(canvas);
-  return it == lists.end() ? none : it->second;
+  GraphicLists& g = Graphics();
+  auto it = g.lists.find(canvas);
+  if (it == g.lists.end()) return none;
+  Compact(g, it->second);
+  return it->second.slots;
 }
 
 bool GraphicRegistry::IsRegistered(const Graphic* graphic, const Canvas** canvas) {
-  for (auto& [c, list] : GraphicLists())
-    if (std::find(list.begin(), list.end(), graphic) != list.end()) {
-      if (canvas) *canvas = c;
-      return true;
-    }
-  return false;
+  auto it = Graphics().where.find(graphic);
+  if (it == Graphics().where.end()) return false;
+  if (canvas) *canvas = it->second.canvas;
+  return true;
 }
 
 // ---- CanvasUpdateRegistry ----
@@ -175,66 +231,78 @@ void JoinFrame() { InstallFrameStageHook(FrameStage::AfterLateUpdate, &RunRebuil
 
 bool CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* element) {
   JoinFrame();
-  return Queue(Queues().layout, Queues().rebuilding_layout, element);
+  return Queues().layout.Add(element);
 }
 
 bool CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(ICanvasElement* element) {
   JoinFrame();
-  return Queue(Queues().graphic, Queues().rebuilding_graphics, element);
+  return Queues().graphic.Add(element);
 }
 
 void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* element) {
-  // While a queue runs, its entries are only blanked so the running loop stays valid.
-  for (auto* queue : {&Queues().layout, &Queues().graphic})
-    for (QueuedElement& q : *queue)
-      if (q.element == element) q.component.reset();
+  Queues().layout.Remove(element);
+  Queues().graphic.Remove(element);
 }
 
-bool CanvasUpdateRegistry::IsRebuildingLayout() { return Queues().rebuilding_layout; }
-bool CanvasUpdateRegistry::IsRebuildingGraphics() { return Queues().rebuilding_graphics; }
+bool CanvasUpdateRegistry::IsRebuildingLayout() { return Queues().layout.running; }
+bool CanvasUpdateRegistry::IsRebuildingGraphics() { return Queues().graphic.running; }
 bool CanvasUpdateRegistry::IsQueuedForGraphicRebuild(const ICanvasElement* element) {
-  for (const QueuedElement& q : Queues().graphic)
-    if (q.element == element && q.component) return true;
-  return false;
+  return Queues().graphic.Contains(element);
 }
 bool CanvasUpdateRegistry::IsQueuedForLayoutRebuild(const ICanvasElement* element) {
-  for (const QueuedElement& q : Queues().layout)
-    if (q.element == element && q.component) return true;
-  return false;
+  return Queues().layout.Contains(element);
 }
 
 void CanvasUpdateRegistry::PerformUpdate() {
   RebuildQueues& queues = Queues();
 
-  queues.rebuilding_layout = true;
-  std::vector<QueuedElement> layout = queues.layout;
-  std::stable_sort(layout.begin(), layout.end(),
-                   [](const QueuedElement& a, const QueuedElement& b) { return Depth(a) < Depth(b); });
+  // Each pass walks the entries queued when it began (requests made meanwhile are refused)
+  // and asks the live queue, by the entry's place, whether the entry still stands: an element
+  // unregistered during the pass is blanked there.
+  RebuildQueue& layout = queues.layout;
+  layout.running = true;
+  struct Ordered {
+    size_t index;
+    int depth;
+  };
+  std::vector<Ordered> order;
+  order.reserve(layout.entries.size());
+  for (size_t i = 0; i < layout.entries.size(); ++i)
+    if (layout.IsLive(i)) order.push_back({i, Depth(layout.entries[i])});
+  std::stable_sort(order.begin(), order.end(), [](const Ordered& a, const Ordered& b) { return a.depth < b.depth; });
   for (CanvasUpdate stage : {CanvasUpdate::Prelayout, CanvasUpdate::Layout, CanvasUpdate::PostLayout})
-    for (QueuedElement& q : layout)
-      // Re-read the live queue entry: an element unregistered during the pass is blanked there.
-      if (Contains(queues.layout, q.element) && IsQueuedForLayoutRebuild(q.element))
+    for (const Ordered& o : order)
+      if (layout.IsLive(o.index)) {
+        QueuedElement q = layout.entries[o.index];
         if (ICanvasElement* e = Live(q)) Guarded(q, "layout rebuild", [&] { e->Rebuild(stage); });
-  for (QueuedElement& q : layout)
+      }
+  for (const Ordered& o : order) {
+    QueuedElement q = layout.entries[o.index];
     if (ICanvasElement* e = Live(q)) Guarded(q, "layout rebuild", [&] { e->LayoutComplete(); });
-  queues.layout.clear();
-  queues.rebuilding_layout = false;
+  }
+  layout.Clear();
+  layout.running = false;
 
-  queues.rebuilding_graphics = true;
-  std::vector<QueuedElement> graphic = queues.graphic;
+  RebuildQueue& graphic = queues.graphic;
+  graphic.running = true;
+  const size_t count = graphic.entries.size();
   for (CanvasUpdate stage : {CanvasUpdate::PreRender, CanvasUpdate::LatePreRender})
-    for (QueuedElement& q : graphic)
-      if (IsQueuedForGraphicRebuild(q.element))
+    for (size_t i = 0; i < count; ++i)
+      if (graphic.IsLive(i)) {
+        QueuedElement q = graphic.entries[i];
         if (ICanvasElement* e = Live(q)) Guarded(q, "graphic rebuild", [&] { e->Rebuild(stage); });
-  for (QueuedElement& q : graphic)
+      }
+  for (size_t i = 0; i < count; ++i) {
+    QueuedElement q = graphic.entries[i];
     if (ICanvasElement* e = Live(q)) Guarded(q, "graphic rebuild", [&] { e->GraphicUpdateComplete(); });
-  queues.graphic.clear();
-  queues.rebuilding_graphics = false;
+  }
+  graphic.Clear();
+  graphic.running = false;
 }
 
 void CanvasUpdateRegistry::Reset() {
-  Queues().layout.clear();
-  Queues().graphic.clear();
+  Queues().layout.Clear();
+  Queues().graphic.Clear();
 }
 
 }  // namespace ui

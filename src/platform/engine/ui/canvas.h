@@ -15,6 +15,8 @@
 // GraphicRegistry: every enabled graphic on an object active in the hierarchy is listed under
 // its canvas (or under nullptr) while its raycast-target flag is on; UI raycasts walk these
 // lists. The order is the order of registration; raycasts sort by hierarchy themselves.
+// Registering, removing and IsRegistered cost O(1); a canvas that is enabled or disabled
+// files again only the graphics below its own object.
 //
 // CanvasUpdateRegistry: the rebuild queue. Elements ask for a layout rebuild or a graphic
 // rebuild; once a frame, right after LateUpdate (engine.h, step 7), PerformUpdate runs
@@ -22,7 +24,9 @@
 //      Prelayout, then Layout, then PostLayout;
 //   2. the graphic queue, in the order of the requests, with PreRender, then LatePreRender;
 // and empties both. Each element is queued at most once per queue; requests made while that
-// queue is being run are refused (the element stays as it is until its next request). An
+// queue is being run are refused (the element stays as it is until its next request); an
+// element taken off the queues (UnRegisterCanvasElementForRebuild) may be queued again in
+// the same frame. Queueing, removing and asking cost O(1), a pass what it runs. An
 // element whose component was destroyed or whose object is inactive is skipped. An
 // exception from an element's Rebuild is logged at Exception level and the others go on.
 //
@@ -87,7 +91,8 @@ class GraphicRegistry {
   static void UnregisterGraphicForCanvas(Canvas* canvas, Graphic* graphic);
   // Also drops the graphic from whatever canvas it is listed under.
   static void Unregister(Graphic* graphic);
-  // The raycast targets of `canvas` (nullptr: graphics without a canvas).
+  // The raycast targets of `canvas` (nullptr: graphics without a canvas); valid until the
+  // registry next changes.
   static const std::vector<Graphic*>& GetGraphicsForCanvas(const Canvas* canvas);
   // The canvas a graphic is listed under, or nullptr.
   static bool IsRegistered(const Graphic* graphic, const Canvas** canvas = nullptr);

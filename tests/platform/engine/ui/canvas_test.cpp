@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/engine/base/layers.h"
 #include "platform/engine/base/log.h"
@@ -74,6 +76,16 @@ class CountingGraphic : public Graphic {
   }
 };
 
+// Disables another graphic when it rebuilds.
+class Disabler : public CountingGraphic {
+ public:
+  Graphic* victim = nullptr;
+  void Rebuild(ui::CanvasUpdate stage) override {
+    if (stage == ui::CanvasUpdate::PreRender && victim) victim->set_enabled(false);
+    CountingGraphic::Rebuild(stage);
+  }
+};
+
 // An effect that doubles the x of every vertex.
 class Stretch : public ui::BaseMeshEffect {
  public:
@@ -98,6 +110,8 @@ class CanvasTest : public ::testing::Test {
 
 ENGINE_GRAPHIC_ADD_DECLARE(engine::CountingGraphic)
 ENGINE_GRAPHIC_ADD_DEFINE(engine::CountingGraphic)
+ENGINE_GRAPHIC_ADD_DECLARE(engine::Disabler)
+ENGINE_GRAPHIC_ADD_DEFINE(engine::Disabler)
 
 namespace engine {
 namespace {
@@ -140,6 +154,72 @@ TEST_F(CanvasTest, DisabledGraphicsAreNotQueuedAndDestroyedOnesAreSkipped) {
   DestroyImmediate(h->gameObject());
   engine.Step(0.02f);  // the queued entry of the destroyed graphic is skipped
   EXPECT_EQ(g->builds, 0);
+}
+
+TEST_F(CanvasTest, AGraphicTakenOffTheQueueAndQueuedAgainInOneFrameIsRebuilt) {
+  auto* g = CreateGameObject("G")->AddComponent<CountingGraphic>();
+  engine.Step(0.02f);
+  ASSERT_EQ(g->builds, 1);
+  g->set_color(Color::Red());
+  g->set_enabled(false);
+  EXPECT_FALSE(CanvasUpdateRegistry::IsQueuedForGraphicRebuild(g));
+  g->set_enabled(true);
+  EXPECT_TRUE(CanvasUpdateRegistry::IsQueuedForGraphicRebuild(g));
+  engine.Step(0.02f);
+  EXPECT_EQ(g->builds, 2);
+  EXPECT_EQ(g->mesh().vertices[0].color, Color32(255, 0, 0, 255));
+}
+
+TEST_F(CanvasTest, AnElementTakenOffTheQueueDuringThePassIsSkipped) {
+  auto* first = CreateGameObject("First")->AddComponent<CountingGraphic>();
+  auto* d = CreateGameObject("Disabler")->AddComponent<Disabler>();
+  auto* later = CreateGameObject("Later")->AddComponent<CountingGraphic>();
+  engine.Step(0.02f);
+  ASSERT_EQ(later->builds, 1);
+  d->victim = later;
+  first->SetVerticesDirty();
+  d->SetVerticesDirty();
+  later->SetVerticesDirty();
+  engine.Step(0.02f);
+  EXPECT_EQ(first->builds, 2);
+  EXPECT_EQ(d->builds, 2);
+  EXPECT_EQ(later->builds, 1);  // taken off while the queue ran
+  EXPECT_FALSE(CanvasUpdateRegistry::IsQueuedForGraphicRebuild(later));
+}
+
+TEST_F(CanvasTest, RaycastListsKeepTheirOrderThroughRemovalsAndACanvasRefilesOnlyItsOwnGraphics) {
+  GameObject* root = CreateGameObject("Root");
+  auto* canvas = root->AddComponent<ui::Canvas>();
+  GameObject* panel = CreateGameObject("Panel", root);
+  std::vector<Graphic*> all;
+  for (int i = 0; i < 1000; ++i)
+    all.push_back(CreateGameObject("G" + std::to_string(i), i % 10 == 0 ? panel : root)->AddComponent<ui::Image>());
+  for (size_t i = 1; i < all.size(); i += 2) all[i]->set_raycastTarget(false);
+  std::vector<Graphic*> expected;
+  for (size_t i = 0; i < all.size(); i += 2) expected.push_back(all[i]);
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas), expected);
+  all[1]->set_raycastTarget(true);  // listed again, at the end
+  expected.push_back(all[1]);
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas), expected);
+
+  // A canvas on the panel takes the panel's graphics; the others keep their place in order.
+  auto* inner = panel->AddComponent<ui::Canvas>();
+  std::vector<Graphic*> in_panel, outside;
+  for (Graphic* g : expected) (g->transform()->parent() == panel->transform() ? in_panel : outside).push_back(g);
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas), outside);
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(inner), in_panel);
+  const ui::Canvas* listed = nullptr;
+  ASSERT_TRUE(GraphicRegistry::IsRegistered(in_panel[0], &listed));
+  EXPECT_EQ(listed, inner);
+  inner->set_enabled(false);
+  EXPECT_TRUE(GraphicRegistry::GetGraphicsForCanvas(inner).empty());
+  EXPECT_EQ(GraphicRegistry::GetGraphicsForCanvas(canvas).size(), expected.size());
+  GraphicRegistry::UnregisterGraphicForCanvas(inner, all[0]);  // not listed there: nothing
+  EXPECT_TRUE(GraphicRegistry::IsRegistered(all[0]));
+  GraphicRegistry::UnregisterGraphicForCanvas(canvas, all[0]);
+  EXPECT_FALSE(GraphicRegistry::IsRegistered(all[0]));
+  DestroyImmediate(root);
+  EXPECT_TRUE(GraphicRegistry::GetGraphicsForCanvas(canvas).empty());
 }
 
 TEST_F(CanvasTest, MeshEffectsRewriteTheBuiltMesh) {
