@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/engine_lua.h"
+#include "base/engine_lua.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/lua/luart.h"

@@ -13,8 +13,8 @@
 #include "bridge/lua_task_lua.h"
 #include "bridge/refer_game_objects_lua.h"
 #include "bridge/scene_object_extensions_lua.h"
-#include "core/engine_lua.h"
-#include "core/engine_tween_lua.h"
+#include "base/engine_lua.h"
+#include "base/engine_tween_lua.h"
 #include "core/game_begin_lua.h"
 #include "core/game_manager_lua.h"
 #include "core/lua_manager_lua.h"
@@ -40,7 +40,7 @@ namespace {
 // classes derived from it (the engine classes first); otherwise rows are grouped by the
 // folder the class lives in.
 constexpr LuaBindingRow kBindings[] = {
-    // src/core (engine classes)
+    // src/base (engine classes)
     {"engine", &BindEngineBasics},
     {"engine", &BindTweens},
     // src/base

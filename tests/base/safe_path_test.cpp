@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "resources/crypto_test_support.h"
+#include "support/crypto_test_support.h"
 
 namespace {
 

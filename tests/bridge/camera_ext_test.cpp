@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/lua_binder.h"
+#include "bridge/bridge_support.h"
 #include "platform/engine/files/screen.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/physics/physics2d.h"
@@ -24,7 +24,7 @@ class CameraExtTest : public ::testing::Test {
   CameraExtTest() {
     engine::Screen::SetResolution(200, 100);
     camera = engine::CreateGameObject("Camera")->AddComponent<engine::Camera>();
-    MyLuaBinder().Bind(state);
+    bridge_test::BindBridgeClasses(state);
     state.GetTable("_G").Set("cam", camera);
   }
   ~CameraExtTest() override { engine::Screen::ResetToDefaults(); }

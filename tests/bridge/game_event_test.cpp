@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lua_binder.h"
+#include "bridge/bridge_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_reader.h"
@@ -20,7 +20,7 @@ namespace {
 
 class GameEventTest : public ::testing::Test {
  protected:
-  GameEventTest() { MyLuaBinder().Bind(state_); }
+  GameEventTest() { bridge_test::BindBridgeClasses(state_); }
 
   // A listener of `event` on a new object, whose plain response appends `name` to fired_.
   GameEventListener* Listen(const std::string& name, const std::shared_ptr<GameEvent>& event) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bridge/dictionary_ext.h"
-#include "core/lua_binder.h"
+#include "bridge/bridge_support.h"
 #include "platform/device/analytics_sdk.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
@@ -15,7 +15,7 @@ namespace {
 class HelpersTest : public ::testing::Test {
  protected:
   HelpersTest() {
-    MyLuaBinder().Bind(state_);
+    bridge_test::BindBridgeClasses(state_);
     device::TalkingDataGA::Reset();
   }
   ~HelpersTest() override { device::TalkingDataGA::Reset(); }

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "bridge/shared_lua_variable.h"
-#include "core/lua_host_support.h"
+#include "bridge/bridge_support.h"
+#include "bridge/lua_host_call.h"
 #include "platform/engine/objects/behavior_tree.h"
 #include "platform/engine/physics/physics2d.h"
 #include "platform/engine/physics/physics3d.h"
@@ -20,27 +21,46 @@ using behavior::TaskDriver;
 using behavior::TaskStatus;
 using engine::LogLevel;
 
-class LuaTaskTest : public lua_host_test::LuaHostTest {
+// The tasks run the scripts' require through the Lua host's call (lua_host_call.h), which the
+// test installs as the host does: the global function of the current state, while it is open.
+class LuaTaskTest : public lua_test::LuaStateTest {
  protected:
+  LuaTaskTest() : LuaStateTest(&bridge_test::BindBridgeClasses) {}
   void SetUp() override {
-    LuaHostTest::SetUp();
+    LuaStateTest::SetUp();
     LuaAction::tables().clear();
     LuaConditional::tables().clear();
-    dir_ = UseDebugFolder();
-    host_ = AddHost();
-    host_->InitStart();
+    StartState();
+    InstallHostCall();
   }
   void TearDown() override {
+    SetLuaHostCall({});
     LuaAction::tables().clear();
     LuaConditional::tables().clear();
-    LuaHostTest::TearDown();
+    LuaStateTest::TearDown();
+  }
+
+  void InstallHostCall() {
+    SetLuaHostCall([this](std::string_view name, const std::vector<luart::LuaValue>& args)
+                       -> std::optional<std::vector<luart::LuaValue>> {
+      if (!state_->IsOpen()) throw std::logic_error("no Lua host is running");
+      luart::LuaFunction fn = state_->GetFunction(name);
+      if (!fn.IsAlive()) return std::nullopt;
+      fn.BeginPCall();
+      for (const luart::LuaValue& arg : args) fn.Push(arg);
+      fn.PCall();
+      std::vector<luart::LuaValue> results = fn.Results();
+      fn.EndPCall();
+      if (results.empty()) return std::nullopt;
+      return results;
+    });
   }
 
   void Module(const std::string& name, const std::string& source) {
-    lua_host_test::WriteFile(dir_ / (name + ".lua"), source);
+    lua_test::WriteFile(ScriptFolder() / (name + ".lua"), source);
   }
   std::string Run(const std::string& chunk) {
-    auto results = host_->state()->DoString(chunk);
+    auto results = state_->DoString(chunk);
     return results.empty() || !results[0].AsString() ? "<none>" : *results[0].AsString();
   }
   template <class T>
@@ -50,8 +70,6 @@ class LuaTaskTest : public lua_host_test::LuaHostTest {
     return task;
   }
 
-  lua_host_test::fs::path dir_;
-  LuaManager* host_ = nullptr;
 };
 
 // Records every callback as "<name>:<argument>", with "self" when the task argument is the
@@ -111,7 +129,7 @@ TEST_F(LuaTaskTest, OneModulePerNameAndClassSharedByItsTasks) {
   auto a = Task<LuaAction>("bt.shared");
   auto b = Task<LuaAction>("bt.shared");
   auto c = Task<LuaConditional>("bt.shared");
-  luart::LuaTable globals = host_->state()->GetTable("_G");
+  luart::LuaTable globals = state_->GetTable("_G");
   globals.Set("A", a);
   globals.Set("B", b);
   TaskDriver da(a), db(b), dc(c);
@@ -245,17 +263,15 @@ TEST_F(LuaTaskTest, AfterTheStateClosesCallbacksDoNothingAndTheModuleReloads) {
   auto task = Task<LuaAction>("bt.counter");
   TaskDriver d(task);
   EXPECT_EQ(d.Tick(), TaskStatus::Running);
-  host_->Close();
+  state_->Dispose();
   EXPECT_EQ(d.Tick(), TaskStatus::Inactive);
   d.Pause(true);
   d.Complete();
   EXPECT_EQ(log_.Count(LogLevel::Warning), 1u);
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "LuaAction 'bt.counter': the Lua state of the module has closed"));
 
-  // A new host: the dead cache entry is replaced by the next task of that name.
-  engine::DestroyImmediate(host_object_);
-  host_ = AddHost();
-  host_->InitStart();
+  // A new state: the dead cache entry is replaced by the next task of that name.
+  StartState();
   auto again = Task<LuaAction>("bt.counter");
   TaskDriver d2(again);
   EXPECT_EQ(d2.Tick(), TaskStatus::Running);
@@ -264,7 +280,7 @@ TEST_F(LuaTaskTest, AfterTheStateClosesCallbacksDoNothingAndTheModuleReloads) {
 }
 
 TEST_F(LuaTaskTest, WithoutALuaHostTheTaskIsInert) {
-  engine::DestroyImmediate(host_object_);
+  SetLuaHostCall({});
   TaskDriver d(Task<LuaAction>("bt.anything"));
   EXPECT_EQ(d.Tick(), TaskStatus::Inactive);
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "no Lua host is running"));
@@ -312,7 +328,7 @@ TEST_F(LuaTaskTest, SharedVariablesHoldAndRefuseValues) {
 }
 
 TEST_F(LuaTaskTest, AReleasedHandleReadsNullButIsStillTheValue) {
-  luart::LuaFunction fn = host_->state()->DoString("return function() end")[0].AsFunction();
+  luart::LuaFunction fn = state_->DoString("return function() end")[0].AsFunction();
   SharedLuaFunction variable(fn);
   EXPECT_NE(variable.ToString().find("function: "), std::string::npos);
   fn.Dispose();

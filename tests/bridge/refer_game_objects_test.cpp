@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/lua_binder.h"
+#include "bridge/bridge_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_reader.h"
@@ -88,7 +88,7 @@ TEST_F(ReferGameObjectsTest, AMappedObjectThatWasDestroyedIsLookedForAgain) {
 
 TEST_F(ReferGameObjectsTest, ScriptsChooseTheFormByLuaType) {
   luart::LuaState state;
-  MyLuaBinder().Bind(state);
+  bridge_test::BindBridgeClasses(state);
   state.GetTable("_G").Set("r", refer);
   auto results = state.DoString(R"(
     local ok, err = pcall(r.Get, r, {})

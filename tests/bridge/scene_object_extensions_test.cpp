@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_support.h"
-#include "core/system_components.h"
+#include "bridge/bridge_components.h"
+#include "bridge/game_event.h"
+#include "bridge/refer_game_objects.h"
 #include "platform/engine/animation/particle_system.h"
 #include "platform/engine/cameras/sorting_group.h"
 #include "platform/engine/objects/game_object.h"
@@ -11,6 +13,21 @@
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/ui.h"
+
+// The UI's raycast-only graphic as setEatTouch finds it: by its registered name (the bridge
+// does not use src/ui); like the UI's, it draws nothing and takes the touches on its rectangle.
+namespace bridge_test {
+class RaycastOnlyGraphic : public engine::ui::Graphic {
+ public:
+  std::string TypeName() const override { return "NoDrawingRayCast"; }
+  void SetVerticesDirty() override {}
+  void SetMaterialDirty() override {}
+  void OnFillVBO(std::vector<engine::ui::UIVertex>& vertices) override { vertices.clear(); }
+};
+}  // namespace bridge_test
+
+ENGINE_GRAPHIC_ADD_DECLARE(bridge_test::RaycastOnlyGraphic)
+ENGINE_GRAPHIC_ADD_DEFINE(bridge_test::RaycastOnlyGraphic)
 
 namespace {
 
@@ -20,7 +37,13 @@ using engine::ui::Canvas;
 
 class ExtensionsTest : public BridgeTest {
  public:
-  ExtensionsTest() { AppFramework::RegisterSystemComponents(engine::ComponentRegistry::Instance()); }
+  ExtensionsTest() {
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Instance();
+    AppFramework::RegisterBridgeComponents(registry);
+    AppFramework::RegisterGameEventListener(registry);
+    AppFramework::RegisterReferGameObjects(registry);
+    registry.Register<bridge_test::RaycastOnlyGraphic>("NoDrawingRayCast");
+  }
   GameObject* Make(const char* name, GameObject* parent = nullptr) { return engine_.CreateGameObject(name, parent); }
   Canvas* Overriding(GameObject* o, int order) {
     auto* c = o->AddComponent<Canvas>();

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "base/app_const.h"
+#include "base/lua_state_support.h"
 #include "core/lua_binder.h"
 #include "core/lua_manager.h"
 #include "platform/device/java_bridge.h"
@@ -25,18 +24,8 @@ namespace lua_host_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path FreshRoot() {
-  std::random_device rd;
-  fs::path root = fs::temp_directory_path() / ("gh-luahost-" + std::to_string(rd()) + std::to_string(rd()));
-  fs::create_directories(root);
-  return fs::canonical(root);
-}
-
-inline void WriteFile(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using lua_test::FreshRoot;
+using lua_test::WriteFile;
 
 class LuaHostTest : public ::testing::Test {
  protected:

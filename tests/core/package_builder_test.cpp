@@ -13,7 +13,7 @@
 
 #include "platform/engine/base/image_codec.h"
 #include "platform/engine/files/package_archive.h"
-#include "resources/crypto_test_support.h"
+#include "support/crypto_test_support.h"
 #include "resources/util.h"
 
 namespace {

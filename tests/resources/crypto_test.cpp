@@ -1,7 +1,7 @@
 // MD5, DES and Base64 of Util, against md5sum, openssl and base64.
 #include <gtest/gtest.h>
 
-#include "crypto_test_support.h"
+#include "support/crypto_test_support.h"
 #include "resources/util.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "crypto_test_support.h"
+#include "support/crypto_test_support.h"
 #include "resources/lzma_codec.h"
 #include "resources/util.h"
 

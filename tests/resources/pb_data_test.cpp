@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/app_const.h"
-#include "crypto_test_support.h"
+#include "support/crypto_test_support.h"
 #include "platform/engine/base/text_resources.h"
 #include "platform/engine/files/device.h"
 #include "resources/util.h"

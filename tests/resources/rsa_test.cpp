@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/crypto_settings.h"
-#include "crypto_test_support.h"
+#include "support/crypto_test_support.h"
 #include "resources/rsa_block_decoder.h"
 
 namespace {

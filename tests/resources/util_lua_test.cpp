@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/app_const.h"
-#include "core/lua_binder.h"
+#include "resources/resources_lua_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/files/device.h"
 #include "platform/engine/objects/engine.h"
@@ -32,7 +32,7 @@ class UtilLuaTest : public ::testing::Test {
     fs::create_directories(root_);
     device_ = std::make_unique<engine::Device::Scope>(engine::Device::MakeAndroidPhone(root_));
     AppConst::ResetToDefaults();
-    AppFramework::MyLuaBinder().Bind(state_);
+    lua_test::BindResourcesClasses(state_);
   }
   ~UtilLuaTest() override {
     AppConst::ResetToDefaults();

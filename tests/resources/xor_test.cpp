@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "crypto_test_support.h"
+#include "support/crypto_test_support.h"
 #include "resources/util.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lua_host_support.h"
+#include "scene/scene_lua_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/base/random.h"
 #include "platform/engine/objects/engine.h"
@@ -350,28 +350,25 @@ TEST_F(CollectEffects, RandomRangeWithoutSpeedGlidesInstantly) {
 
 // ---- from Lua ----
 
-class CollectScripts : public lua_host_test::LuaHostTest {
+class CollectScripts : public lua_test::LuaStateTest {
  protected:
+  CollectScripts() : LuaStateTest(&lua_test::BindSceneClasses) {}
   void SetUp() override {
-    LuaHostTest::SetUp();
-    UseDebugFolder();
-    host_ = AddHost();
-    host_->InitStart();
+    LuaStateTest::SetUp();
+    StartState();
     engine_.CreateGameObject("Coin");
     engine_.CreateGameObject("Burst");
-    host_->state()->DoString(R"(
+    state_->DoString(R"(
       V = engine.Vector3.New
       coin = engine.GameObject.Find('Coin'); burst = engine.GameObject.Find('Burst')
       fx = AppFramework.RandomSpeedCollect.getRandomSpeedCollect(engine.GameObject.Find('GameManager'))
       calls = 0
     )");
   }
-  std::string Eval(const std::string& e) { return LuaHostTest::Eval(host_, e); }
-  LuaManager* host_ = nullptr;
 };
 
 TEST_F(CollectScripts, BoombToCollectCurrencyTakesItsElevenArguments) {
-  host_->state()->DoString(R"(
+  state_->DoString(R"(
     fx:BoombToCollectCurrency(coin, burst, 2.9, V(0,0,0), V(1,0,0), 1, 1, 1, 0.3, 0, function() calls = calls + 1 end)
     fx:BoombToCollectCurrency(coin, burst, 0/0, V(0,0,0), V(1,0,0), 1, 1, 1, 0.3, 0, function() calls = calls + 10 end)
     fx:BoombToCollectCurrency(coin, burst, -1e300, V(0,0,0), V(1,0,0), 1, 1, 1, 0.3, 0, nil)
@@ -383,11 +380,11 @@ TEST_F(CollectScripts, BoombToCollectCurrencyTakesItsElevenArguments) {
   engine_.Run(10, 0.1f);
   EXPECT_EQ(Eval("calls"), "1111");
   EXPECT_EQ(Eval("fx.gameObject.transform.childCount"), "4");  // four holders, 2 copies + 2 bursts in one
-  EXPECT_EQ(ErrorOf(host_, "fx:BoombToCollectCurrency(coin, burst, 1, V(0,0,0), V(1,0,0), 1, 1, 1, 0.3)"),
+  EXPECT_EQ(ErrorOf("fx:BoombToCollectCurrency(coin, burst, 1, V(0,0,0), V(1,0,0), 1, 1, 1, 0.3)"),
             "invalid arguments to method: AppFramework.RandomSpeedCollect.BoombToCollectCurrency");
-  EXPECT_EQ(ErrorOf(host_, "AppFramework.RandomRangeCollect.getRandomRangeCollect()"),
+  EXPECT_EQ(ErrorOf("AppFramework.RandomRangeCollect.getRandomRangeCollect()"),
             "invalid arguments to method: AppFramework.RandomRangeCollect.getRandomRangeCollect");
-  EXPECT_EQ(ErrorOf(host_, "AppFramework.RandomRangeCollect.getRandomRangeCollect(nil)"),
+  EXPECT_EQ(ErrorOf("AppFramework.RandomRangeCollect.getRandomRangeCollect(nil)"),
             "getRandomRangeCollect: no scene object given");
 }
 
@@ -406,7 +403,7 @@ TEST_F(CollectScripts, HugeCountsAreALuaErrorAndMakeNothing) {
 }
 
 TEST_F(CollectScripts, AnErrorInTheCallbackIsLoggedAndTheCleanUpRuns) {
-  host_->state()->DoString(R"(
+  state_->DoString(R"(
     fx:BoombToCollectCurrency(coin, burst, 1, V(0,0,0), V(1,0,0), 1, 1, 1, 0.1, 0, function() error('boom') end)
   )");
   engine_.Run(4, 0.1f);
@@ -416,12 +413,12 @@ TEST_F(CollectScripts, AnErrorInTheCallbackIsLoggedAndTheCleanUpRuns) {
 }
 
 TEST_F(CollectScripts, ACallbackWhoseStateClosedDoesNothing) {
-  host_->state()->DoString(R"(
+  state_->DoString(R"(
     fx:BoombToCollectCurrency(coin, burst, 1, V(0,0,0), V(1,0,0), 1, 1, 1, 0.3, 0, function() calls = calls + 1 end)
   )");
   RandomSpeedCollect* fx = host_object_->GetComponent<RandomSpeedCollect>();
   ASSERT_NE(fx, nullptr);
-  host_->state()->Dispose();
+  state_->Dispose();
   engine_.Run(15, 0.1f);
   EXPECT_EQ(host_object_->transform()->Find("parentOfCurrency"), nullptr);
   EXPECT_EQ(log_.Count(engine::LogLevel::Exception), 0u);

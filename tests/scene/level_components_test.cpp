@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/lua_host_support.h"
+#include "scene/scene_lua_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
@@ -291,22 +291,18 @@ TEST(MapGrid, HostileInputsTouchNothing) {
   EXPECT_THROW(g->setGridInfoByWorldPoint(0, 0, 1), std::logic_error);
 }
 
-class LevelScripts : public lua_host_test::LuaHostTest {
+class LevelScripts : public lua_test::LuaStateTest {
  protected:
+  LevelScripts() : LuaStateTest(&lua_test::BindSceneClasses) {}
   void SetUp() override {
-    LuaHostTest::SetUp();
-    UseDebugFolder();
-    host_ = AddHost();
-    host_->InitStart();
+    LuaStateTest::SetUp();
+    StartState();
     engine::GameObject* o = engine_.CreateGameObject("level");
     grid_ = o->AddComponent<MapGrids>();
     sign_ = o->AddComponent<PositionSign>();
     Run("level = engine.GameObject.Find('level')");
     Run("grid = level:GetComponent('MapGrids'); sign = level:GetComponent('PositionSign')");
   }
-  void Run(const std::string& chunk) { host_->state()->DoString(chunk); }
-  std::string Eval(const std::string& expression) { return LuaHostTest::Eval(host_, expression); }
-  LuaManager* host_ = nullptr;
   MapGrids* grid_ = nullptr;
   PositionSign* sign_ = nullptr;
 };
@@ -314,7 +310,7 @@ class LevelScripts : public lua_host_test::LuaHostTest {
 TEST_F(LevelScripts, MapGridsFromLua) {
   EXPECT_EQ(Eval("grid.col .. ',' .. grid.row .. ',' .. grid.brushId .. ',' .. tostring(grid.showGraphs)"), "8,12,1,true");
   EXPECT_EQ(Eval("tostring(grid.grids)"), "nil");
-  EXPECT_NE(ErrorOf(host_, "grid:getGridInfoByIndex(0)").find("grids"), std::string::npos);
+  EXPECT_NE(ErrorOf("grid:getGridInfoByIndex(0)").find("grids"), std::string::npos);
   EXPECT_EQ(Eval("grid:getGridInfoByIndex(-1)"), "-1");
   Run("local t = {} for i = 1, 96 do t[i] = 0 end grid.grids = t");
   ASSERT_TRUE(grid_->grids);
@@ -332,7 +328,7 @@ TEST_F(LevelScripts, MapGridsFromLua) {
 TEST_F(LevelScripts, SignInfoAndTheSharedSignsList) {
   Run("s0 = AppFramework.SignInfo.New()");
   EXPECT_EQ(Eval("tostring(s0.name) .. ' ' .. s0.localPosition.x .. s0.localPosition.y .. s0.localPosition.z"), "nil 000");
-  EXPECT_EQ(ErrorOf(host_, "AppFramework.SignInfo.New(1)"), "invalid arguments to ctor method: SignInfo.New");
+  EXPECT_EQ(ErrorOf("AppFramework.SignInfo.New(1)"), "invalid arguments to ctor method: SignInfo.New");
   Run("local s = AppFramework.SignInfo.New() s.name = 'gate' s.localPosition = engine.Vector3.New(1, 2, 3) sign.Signs:Add(s)");
   ASSERT_EQ(sign_->Signs()->size(), 1u);
   EXPECT_EQ((*sign_->Signs())[0]->name, "gate");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/lua_host_support.h"
+#include "scene/scene_lua_support.h"
 #include "platform/engine/animation/tween.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
@@ -193,19 +193,15 @@ TEST_F(BezierTweens, KeepTheSameTransform) {
 
 // ---- what scripts see ----
 
-class TransformScripts : public lua_host_test::LuaHostTest {
+class TransformScripts : public lua_test::LuaStateTest {
  protected:
+  TransformScripts() : LuaStateTest(&lua_test::BindSceneClasses) {}
   void SetUp() override {
-    LuaHostTest::SetUp();
-    UseDebugFolder();
-    host_ = AddHost();
-    host_->InitStart();
+    LuaStateTest::SetUp();
+    StartState();
     mover_ = engine_.CreateGameObject("mover");
     Run("mover = engine.GameObject.Find('mover').transform");
   }
-  void Run(const std::string& chunk) { host_->state()->DoString(chunk); }
-  std::string Eval(const std::string& expression) { return LuaHostTest::Eval(host_, expression); }
-  LuaManager* host_ = nullptr;
   engine::GameObject* mover_ = nullptr;
 };
 
@@ -256,10 +252,10 @@ TEST_F(TransformScripts, OverloadsByArgumentCountAndTheErrorForOtherCounts) {
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.method);
-    EXPECT_EQ(ErrorOf(host_, std::string("mover:") + b.method + "(" + b.args + ")"),
+    EXPECT_EQ(ErrorOf(std::string("mover:") + b.method + "(" + b.args + ")"),
               std::string("invalid arguments to method: engine.Transform.") + b.method);
   }
-  EXPECT_NE(ErrorOf(host_, "mover:DoBezier(V(0,0,0), V(1,0,0), V(0,1,0), -1, 1, P, M, 10)").find("negative"),
+  EXPECT_NE(ErrorOf("mover:DoBezier(V(0,0,0), V(1,0,0), V(0,1,0), -1, 1, P, M, 10)").find("negative"),
             std::string::npos);
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lua_host_support.h"
+#include "resources/resources_lua_support.h"
+#include "ui/screen_adjust_lua.h"
+#include "ui/ui_rect_accessors_lua.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/cameras/camera.h"
 #include "platform/engine/cameras/virtual_camera.h"
@@ -103,28 +105,33 @@ TEST_F(CameraFitting, HorizontalFOVLockWithoutACameraLogsTheMissingComponent) {
 
 // ---- from Lua ----
 
-class ScreenAdjustScripts : public lua_host_test::LuaHostTest {
+// The classes scripts see of src/ui and the folders below it, in the binder's order
+// (src/core/lua_binder.cpp).
+void BindUiClasses(luart::LuaState& state) {
+  lua_test::BindResourcesClasses(state);
+  AppFramework::BindUiRectAccessors(state);
+  AppFramework::BindScreenAdjust(state);
+}
+
+class ScreenAdjustScripts : public lua_test::LuaStateTest {
  protected:
+  ScreenAdjustScripts() : LuaStateTest(&BindUiClasses) {}
   void SetUp() override {
-    LuaHostTest::SetUp();
-    UseDebugFolder();
+    LuaStateTest::SetUp();
     Screen::SetResolution(1080, 1920);
-    host_ = AddHost();
-    host_->InitStart();
+    StartState();
     GameObject* cam = engine_.CreateGameObject("Cam");
     camera_ = cam->AddComponent<Camera>();
     cam->AddComponent<ScreenAdjust>();
     cam->AddComponent<VirtualCamera>();
   }
   ~ScreenAdjustScripts() override { Screen::SetResolution(saved_w_, saved_h_); }
-  std::string Eval(const std::string& e) { return LuaHostTest::Eval(host_, e); }
   int saved_w_ = Screen::width(), saved_h_ = Screen::height();
-  LuaManager* host_ = nullptr;
   Camera* camera_ = nullptr;
 };
 
 TEST_F(ScreenAdjustScripts, FieldsAdjustEqualityAndToString) {
-  host_->state()->DoString(R"(
+  state_->DoString(R"(
     go = engine.GameObject.Find('Cam')
     fit = go:GetComponent('ScreenAdjust')
   )");
@@ -134,11 +141,11 @@ TEST_F(ScreenAdjustScripts, FieldsAdjustEqualityAndToString) {
   EXPECT_FLOAT_EQ(camera_->orthographicSize(), 6.4f);
 
   // Writing a field does not re-fit; adjust does.
-  host_->state()->DoString("fit.devWidth = 9");
+  state_->DoString("fit.devWidth = 9");
   EXPECT_FLOAT_EQ(camera_->orthographicSize(), 6.4f);
-  host_->state()->DoString("fit:adjust()");
+  state_->DoString("fit:adjust()");
   EXPECT_FLOAT_EQ(camera_->orthographicSize(), 8.0f);
-  host_->state()->DoString("fit.adjustwidth = false; fit.devHeight = 10; fit:adjust()");
+  state_->DoString("fit.adjustwidth = false; fit.devHeight = 10; fit:adjust()");
   EXPECT_FLOAT_EQ(camera_->orthographicSize(), 5.0f);
   EXPECT_FLOAT_EQ(engine::GameObject::Find("Cam")->GetComponent<VirtualCamera>()->m_Lens.OrthographicSize, 5.0f);
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "resources/crypto_test_support.h"
+#include "support/crypto_test_support.h"
 
 namespace {
 

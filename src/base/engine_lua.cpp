@@ -1,4 +1,4 @@
-#include "core/engine_lua.h"
+#include "base/engine_lua.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/engine_tween_lua.h"
+#include "base/engine_tween_lua.h"
 
 #include <memory>
 #include <optional>
