@@ -394,7 +394,7 @@ TEST_F(CollectScripts, HugeCountsAreALuaErrorAndMakeNothing) {
     for (const char* fx : {"fx", "AppFramework.RandomRangeCollect.getRandomRangeCollect(fx.gameObject)"}) {
       std::string call = std::string(fx) + ":BoombToCollectCurrency(coin, burst, " + count +
                          ", V(0,0,0), V(1,0,0), 1, 1, 1, 0.3, 0, function() calls = calls + 1 end)";
-      EXPECT_NE(ErrorOf(host_, call).find("at most 10000 are made"), std::string::npos) << fx;
+      EXPECT_NE(ErrorOf(call).find("at most 10000 are made"), std::string::npos) << fx;
     }
   }
   EXPECT_EQ(Eval("fx.gameObject.transform.childCount"), "0");
