@@ -1,21 +1,24 @@
 // Costs of crossing between C++ and Lua through the runtime, each against the bare Lua C API
-// doing the same work, in one run; the ratios are printed after the table.
+// doing the same work.
 //
-//   host_method      a bound static method (two numbers in, one out) called from a Lua loop,
-//                    against a bare lua_CFunction doing the same (aim: <= 1.5x);
-//   handle_call      a Lua function of two arguments called from C++ through a LuaFunction
-//                    handle (BeginPCall/Push/PCall/Result/EndPCall; and Invoke), against bare
-//                    lua_rawgeti + lua_pcall (aim: <= 1.15x); also inside a CallBatch;
-//   property         get and set of an engine object's property from a Lua loop.
+//   BM_HostMethodAgainstBareCall   a bound static method (two numbers in, one out) called from
+//                                  a Lua loop, against a bare lua_CFunction doing the same;
+//                                  ratio of the medians (comparison.h), aim <= 1.1
+//   BM_HandleCallAgainstBareCall   a Lua function of two arguments called from C++ through a
+//                                  LuaFunction handle, against the bare sequence with the
+//                                  traceback handler fetched per call as the host's call does
+//                                  (aim <= 1.1), and beside it against the stricter bare call
+//                                  without a handler (ratio_no_handler)
+//   BM_HostMethod_*, BM_HandleCall_*   each side alone, and the handle's other call forms
+//                                  (Invoke, all results, inside a CallBatch)
+//   BM_Property_Get/Set            get and set of an engine object's property from a Lua loop.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "platform/engine/objects/object.h"
 #include "platform/lua/luart.h"
+#include "comparison.h"
 
 namespace {
 
@@ -100,17 +103,21 @@ void BM_HandleCall_Bare(benchmark::State& st) {
   luaL_unref(L, LUA_REGISTRYINDEX, ref);
 }
 
-// Calls Sum(x, 1) through the handle once an iteration, reading its one result.
+// Sum(x, 1) through the handle with the low-level sequence, reading its one result.
+double SumThroughHandle(luart::LuaFunction& fn, double x) {
+  fn.BeginPCall();
+  fn.Push(x);
+  fn.Push(1.0);
+  fn.PCall(1);
+  x = fn.Result<double>(0);
+  fn.EndPCall();
+  return x;
+}
+
+// Calls Sum(x, 1) through the handle once an iteration.
 void CallSumThroughHandle(benchmark::State& st, luart::LuaFunction& fn) {
   double x = 0;
-  for (auto _ : st) {
-    fn.BeginPCall();
-    fn.Push(x);
-    fn.Push(1.0);
-    fn.PCall(1);
-    x = fn.Result<double>(0);
-    fn.EndPCall();
-  }
+  for (auto _ : st) x = SumThroughHandle(fn, x);
   benchmark::DoNotOptimize(x);
 }
 
@@ -157,6 +164,80 @@ void BM_HandleCall_Invoke(benchmark::State& st) {
   benchmark::DoNotOptimize(x);
 }
 
+// ---- the comparisons (comparison.h): each iteration is one repetition of both sides
+
+constexpr int kCalls = 1000;  // calls per repetition
+
+// A host method from Lua: a Lua loop of 1,000 calls of the bound Host.Math.Add, against the
+// same loop calling the bare lua_CFunction (luaL_checknumber twice, lua_pushnumber).
+void BM_HostMethodAgainstBareCall(benchmark::State& st) {
+  Bench b;
+  auto bound = b.Loop("local f = Host.Math.Add for i = 1, n do s = f(s, i) end");
+  auto bare = b.Loop("local f = Bare.Add for i = 1, n do s = f(s, i) end");
+  bench::Comparison cmp(st, kLoop);
+  for (auto _ : st) {
+    cmp.Time("bound_ns", [&] { benchmark::DoNotOptimize(bound.Invoke<double>(kLoop)); });
+    cmp.Time("bare_ns", [&] { benchmark::DoNotOptimize(bare.Invoke<double>(kLoop)); });
+  }
+  cmp.Report("bound_ns", "bare_ns");
+}
+
+// A Lua function of two arguments called from C++ at the host's top level through a
+// LuaFunction handle (BeginPCall, Push, Push, PCall(1), Result<double>, EndPCall), against the
+// bare sequence the host's call stands for: the traceback handler fetched from the registry,
+// lua_rawgeti of the function, the arguments, lua_pcall with the handler, the result checked
+// as a number, the result and the handler popped. bare_no_handler_ns is the stricter
+// reference without a handler (lua_pcall with no message handler), ratio_no_handler against it.
+void BM_HandleCallAgainstBareCall(benchmark::State& st) {
+  Bench b;
+  lua_State* L = b.state.L();
+  b.state.DoString("function Sum(a, b) return a + b end");
+  luart::LuaFunction fn = b.state.GetFunction("Sum");
+  lua_getglobal(L, "Sum");
+  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  const int handler = fn.token()->traceback_ref;
+  bench::Comparison cmp(st, kCalls);
+  double x = 0;
+  bool failed = false;
+  // The bare result check, as Result<double> checks it.
+  auto take_number = [&](int index) {
+    int is_number = 0;
+    x = lua_tonumberx(L, index, &is_number);
+    failed |= !is_number;
+  };
+  for (auto _ : st) {
+    cmp.Time("handle_ns", [&] {
+      for (int i = 0; i < kCalls; ++i) x = SumThroughHandle(fn, x);
+    });
+    cmp.Time("bare_ns", [&] {
+      for (int i = 0; i < kCalls; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, x);
+        lua_pushnumber(L, 1);
+        failed |= lua_pcall(L, 2, 1, -4) != 0;
+        take_number(-1);
+        lua_pop(L, 2);
+      }
+    });
+    cmp.Time("bare_no_handler_ns", [&] {
+      for (int i = 0; i < kCalls; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(L, x);
+        lua_pushnumber(L, 1);
+        failed |= lua_pcall(L, 2, 1, 0) != 0;
+        take_number(-1);
+        lua_pop(L, 1);
+      }
+    });
+  }
+  if (failed) st.SkipWithError("a bare call failed");
+  benchmark::DoNotOptimize(x);
+  luaL_unref(L, LUA_REGISTRYINDEX, ref);
+  cmp.Report("handle_ns", "bare_ns");
+  st.counters["ratio_no_handler"] = cmp.Median("handle_ns") / cmp.Median("bare_no_handler_ns");
+}
+
 void BM_Property_Get(benchmark::State& st) {
   Bench b;
   auto loop = b.Loop("local c = engine.Crate.Get() for i = 1, n do s = s + c.weight end");
@@ -178,74 +259,11 @@ BENCHMARK(BM_HandleCall_Handle);
 BENCHMARK(BM_HandleCall_HandleInBatch);
 BENCHMARK(BM_HandleCall_HandleAllResults);
 BENCHMARK(BM_HandleCall_Invoke);
+BENCHMARK(BM_HostMethodAgainstBareCall);
+BENCHMARK(BM_HandleCallAgainstBareCall);
 BENCHMARK(BM_Property_Get);
 BENCHMARK(BM_Property_Set);
 
-// Shows the median of the repetitions and keeps the fastest repetition of each benchmark (the
-// least disturbed by other work on the machine) for the ratios printed at the end. The ratios
-// are of CPU time of the benchmark's thread, which leaves out the time it waits for a core.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const auto& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type != Run::RT_Iteration) {
-        if (r.aggregate_name == "median") shown.push_back(r);
-        continue;
-      }
-      double t = r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
-      std::string name = r.run_name.function_name;
-      auto it = ns.find(name);
-      if (it == ns.end() || t < it->second) ns[name] = t;
-    }
-    ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
-  }
-};
-
-void PrintRatio(const RatioReporter& r, const char* what, const char* measured, const char* bare, double aim,
-                double per) {
-  auto m = r.ns.find(measured), b = r.ns.find(bare);
-  if (m == r.ns.end() || b == r.ns.end()) return;
-  std::printf("%-50s %8.1f ns vs %8.1f ns bare  ratio %.2f (aim <= %.2f)\n", what, m->second / per,
-              b->second / per, m->second / b->second, aim);
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Unless told otherwise: several repetitions, interleaved, so one run gives stable ratios.
-  std::vector<char*> args(argv, argv + argc);
-  bool repetitions = false;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
-  static char kRepetitions[] = "--benchmark_repetitions=7";
-  static char kInterleave[] = "--benchmark_enable_random_interleaving=true";
-  if (!repetitions) {
-    args.push_back(kRepetitions);
-    args.push_back(kInterleave);
-  }
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  PrintRatio(reporter, "host method from Lua, per call", "BM_HostMethod_Bound", "BM_HostMethod_Bare", 1.5, kLoop);
-  PrintRatio(reporter, "Lua function via handle, per call", "BM_HandleCall_Handle", "BM_HandleCall_Bare", 1.15, 1);
-  PrintRatio(reporter, "Lua function via handle in a CallBatch, per call", "BM_HandleCall_HandleInBatch",
-             "BM_HandleCall_Bare", 1.15, 1);
-  PrintRatio(reporter, "Lua function via handle (all results), per call", "BM_HandleCall_HandleAllResults",
-             "BM_HandleCall_Bare", 1.3, 1);
-  PrintRatio(reporter, "Lua function via handle (Invoke), per call", "BM_HandleCall_Invoke", "BM_HandleCall_Bare",
-             1.3, 1);
-  for (const char* name : {"BM_Property_Get", "BM_Property_Set"}) {
-    auto it = reporter.ns.find(name);
-    if (it != reporter.ns.end()) std::printf("%-50s %8.1f ns per access\n", name, it->second / kLoop);
-  }
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

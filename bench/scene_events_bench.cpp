@@ -1,13 +1,15 @@
 // Engine events forwarded to Lua by the Extends forwarders, against bare protected calls of a
 // registry reference doing the same Lua work.
 //
-//   BM_UpdateLuaAgainstBareCall   each iteration times one frame of 5,000 objects whose
+//   BM_UpdateLuaAgainstBareCall   the comparison (comparison.h): each iteration (a
+//                                 repetition) times one frame of 5,000 objects whose
 //                                 Update_Lua is set (obj:Update_Lua(fn)), one frame of 5,000
 //                                 plain objects, and 5,000 bare calls (lua_rawgeti +
 //                                 lua_pcall of the same function); per_object is the first
 //                                 frame per object, per_object_net the difference of the two
-//                                 frames per object, bare_call one bare call, ratio
-//                                 per_object / bare_call (the whole frame is charged)
+//                                 frames per object, bare_call one bare call, ratio the median
+//                                 per_object over the median bare_call (the whole frame is
+//                                 charged)
 //   BM_ContactsStaying            500 resting 2D contacts (a box on a ground box, 500 times,
 //                                 far apart), each forwarded to OnCollisionStay2D_Lua: one frame
 //                                 of exactly one physics step, and the same world without the
@@ -25,6 +27,7 @@
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/physics/physics2d.h"
 #include "platform/lua/luart.h"
+#include "comparison.h"
 #include "thread_clock.h"
 
 namespace {
@@ -56,28 +59,20 @@ void BM_UpdateLuaAgainstBareCall(benchmark::State& state) {
   lua_State* L = plain.lua.L();
   lua_getglobal(L, "tick");
   int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  Clock::duration with{}, without{}, bare{};
+  bench::Comparison cmp(state, kObjects);
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    forwarded.engine.Step(1.0f / 60);
-    auto t1 = Clock::now();
-    plain.engine.Step(1.0f / 60);
-    auto t2 = Clock::now();
-    for (int i = 0; i < kObjects; ++i) {
-      lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-      if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
-    }
-    auto t3 = Clock::now();
-    with += t1 - t0;
-    without += t2 - t1;
-    bare += t3 - t2;
+    const double with = cmp.Time("per_object_ns", [&] { forwarded.engine.Step(1.0f / 60); });
+    const double without = cmp.Time("plain_frame_ns", [&] { plain.engine.Step(1.0f / 60); });
+    cmp.AddNs("per_object_net_ns", with - without);
+    cmp.Time("bare_call_ns", [&] {
+      for (int i = 0; i < kObjects; ++i) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        if (lua_pcall(L, 0, 0, 0) != 0) lua_pop(L, 1);
+      }
+    });
   }
   luaL_unref(L, LUA_REGISTRYINDEX, ref);
-  const double n = static_cast<double>(state.iterations()) * kObjects;
-  state.counters["per_object_ns"] = Ns(with, n);
-  state.counters["per_object_net_ns"] = Ns(with - without, n);
-  state.counters["bare_call_ns"] = Ns(bare, n);
-  state.counters["ratio"] = Ns(with, n) / Ns(bare, n);
+  cmp.Report("per_object_ns", "bare_call_ns");
 }
 
 void BM_ContactsStaying(benchmark::State& state) {

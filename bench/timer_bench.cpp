@@ -11,20 +11,20 @@
 //                              the argument, lua_pcall: per_call
 //   BM_HandlePCall/1000        1,000 calls through the runtime's allocation-free handle call
 //                              sequence (what a firing uses): per_call
-//   BM_FiringAgainstBareCall   the comparison in one run: each iteration times a frame with
-//                              10,000 timers of which 1,000 fire, a frame with the 9,000 idle
-//                              timers alone, and 1,000 bare calls; per_firing is the
-//                              difference of the two frames per firing, bare_call the bare
-//                              call of one reference, ratio their quotient; bare_own_ref is
-//                              the bare call through 1,000 references, one per timer, as the
-//                              timers hold them; scan_ns is the idle frame per record
-//                              (what visiting the firing record costs, part of per_firing).
-// Aim: ratio (per_firing / bare_call) at most 1.2.
-// The comparison is timed in CPU time of the benchmark's thread, so that the time the thread
-// waits for a core on a loaded machine is charged to none of its parts.
+//   BM_FiringAgainstBareCall   the comparison (comparison.h): each iteration (a repetition)
+//                              times a frame with 10,000 timers of which 1,000 fire
+//                              (frame_ns), a frame with the 9,000 idle timers alone
+//                              (idle_frame_ns), and 1,000 bare calls of one reference
+//                              (bare_call_ns); per_firing_ns is the difference of the two
+//                              frames of a repetition, per firing; ratio is the median
+//                              per_firing over the median bare_call; bare_own_ref is the bare
+//                              call through 1,000 references, one per timer, as the timers
+//                              hold them; scan_ns is the idle frame per record (what visiting
+//                              the firing record costs, part of per_firing).
+// Aim: ratio at most 1.2. Timed in CPU time of the benchmark's thread, so that the time the
+// thread waits for a core on a loaded machine is charged to none of its parts.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,7 +32,7 @@
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
 #include "resources/timer_manager_lua.h"
-#include "thread_clock.h"
+#include "comparison.h"
 
 namespace {
 
@@ -141,38 +141,27 @@ void BM_FiringAgainstBareCall(benchmark::State& state) {
     lua_getglobal(L, "tick");
     r = luaL_ref(L, LUA_REGISTRYINDEX);
   }
-  using Clock = bench::ThreadClock;
-  Clock::duration with_firings{}, without{}, bare{}, bare_own{};
   auto call = [L](int ref) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_pushnumber(L, 1.0 / 60);
     if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
   };
+  bench::Comparison cmp(state, kFiring);
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    firing.engine.Step(1.0f / 60);
-    auto t1 = Clock::now();
-    idle.engine.Step(1.0f / 60);
-    auto t2 = Clock::now();
-    for (int i = 0; i < kFiring; ++i) call(refs[0]);
-    auto t3 = Clock::now();
-    for (int i = 0; i < kFiring; ++i) call(refs[i]);
-    auto t4 = Clock::now();
-    with_firings += t1 - t0;
-    without += t2 - t1;
-    bare += t3 - t2;
-    bare_own += t4 - t3;
+    const double with_firings = cmp.Time("frame_ns", [&] { firing.engine.Step(1.0f / 60); });
+    const double without = cmp.Time("idle_frame_ns", [&] { idle.engine.Step(1.0f / 60); });
+    cmp.AddNs("per_firing_ns", with_firings - without);
+    cmp.Time("bare_call_ns", [&] {
+      for (int i = 0; i < kFiring; ++i) call(refs[0]);
+    });
+    cmp.Time("bare_own_ref_ns", [&] {
+      for (int i = 0; i < kFiring; ++i) call(refs[i]);
+    });
   }
   for (int r : refs) luaL_unref(L, LUA_REGISTRYINDEX, r);
-  const double n = static_cast<double>(state.iterations()) * kFiring;
-  auto ns = [n](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count() / n; };
-  const double per_firing = ns(with_firings - without);
-  state.counters["per_firing_ns"] = per_firing;
-  state.counters["bare_call_ns"] = ns(bare);
-  state.counters["bare_own_ref_ns"] = ns(bare_own);
-  state.counters["ratio"] = per_firing / ns(bare);
+  cmp.Report("per_firing_ns", "bare_call_ns");
   // What visiting one record costs (the idle frame per record): a firing includes one visit.
-  state.counters["scan_ns"] = ns(without) * kFiring / (kLive - kFiring);
+  state.counters["scan_ns"] = cmp.Median("idle_frame_ns") * kFiring / (kLive - kFiring);
 }
 
 BENCHMARK(BM_FrameWithoutTimers);

@@ -15,8 +15,8 @@
 //
 // CallLua(property, args...): when the handle is alive (set, not released, its state open), it
 // calls the function with the arguments in a protected call and ignores its results; a dead
-// handle is skipped silently. The call works on its own copy of the handle, so the function may
-// replace or clear the property (or destroy the object) while it runs. A Lua error comes back as
+// handle is skipped silently. The function may replace or clear the property (or destroy the
+// object) while it runs: the call reads nothing of the handle once the function runs. A Lua error comes back as
 // luart::LuaException and leaves the engine callback, which the engine logs; the property keeps
 // its handle. CallLuaIfReferenced tests only that the handle holds a reference, not that its
 // state is open: a handle whose state has closed raises the runtime's error for a dead function.
@@ -56,14 +56,13 @@ T* GetOrAddAwake(engine::GameObject* object) {
 }
 
 namespace detail {
-// The call runs on a copy of the handle, which keeps the function's reference for as long as
-// the call lasts, whatever the function does to the property. InvokeHeld is the runtime's
-// cheapest call (no call record, and inside a luart::CallBatch no traceback handler of its
-// own): these calls are made for every object every frame.
+// InvokeHeld is the runtime's cheapest call (no call record, no copy of the handle, and inside
+// a luart::CallBatch no traceback handler of its own): these calls are made for every object
+// every frame. It reads nothing of the handle once the function runs, so the function may
+// replace or clear the property (or destroy the object) meanwhile.
 template <class... A>
 void CallWith(const luart::LuaFunction& property, const A&... args) {
-  luart::LuaFunction fn(property);
-  fn.InvokeHeld(args...);
+  property.InvokeHeld(args...);
 }
 }  // namespace detail
 

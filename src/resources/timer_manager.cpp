@@ -1,79 +1,126 @@
 #include "resources/timer_manager.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/engine/objects/engine.h"
-#include "platform/lua/handles.h"
+#include "platform/lua/luart.h"
 
 namespace AppFramework {
 namespace {
 constexpr size_t kPrefetchDistance = 8;
-}
+constexpr size_t kChunkRecords = 256;
+}  // namespace
 
-TimerManager::TimerManager() : inbox_(std::make_shared<Inbox>()) {
-  inbox_->owner = this;
-  inbox_->main_thread = std::this_thread::get_id();
+TimerManager::TimerManager() : store_(std::make_shared<Store>()) {
+  store_->owner = this;
+  store_->main_thread = std::this_thread::get_id();
 }
 
 TimerManager::~TimerManager() { MarkDead(); }
 
 TimerManager* TimerManager::Instanse() { return instance_.load(std::memory_order_acquire); }
 
+TimerManager::Record* TimerManager::Store::Take() {
+  if (free.empty()) {
+    // Room in the list of free records first, so that nothing is lost when it fails.
+    free.reserve(free.size() + kChunkRecords);
+    chunks.reserve(chunks.size() + 1);
+    chunks.push_back(std::make_unique<Record[]>(kChunkRecords));
+    Record* chunk = chunks.back().get();
+    // Handed out from the chunk's start, so that records made one after another lie in order.
+    for (size_t i = kChunkRecords; i-- > 0;) free.push_back(&chunk[i]);
+  }
+  Record* r = free.back();
+  free.pop_back();
+  r->countdown = 0;
+  r->last = 0;
+  return r;
+}
+
 std::shared_ptr<TimerEntry> TimerManager::addSchedule(float second, int32_t looptime, Callback func) {
-  // The record is made before the lock is taken, so a failing allocation holds no lock, and
-  // a dropped record is destroyed after the lock is released.
-  auto entry = std::make_shared<TimerEntry>(second, looptime, std::move(func));
-  if (!Insert(inbox_, entry)) return nullptr;
-  return entry;
+  // The callback is made before the lock is taken, so a failing allocation holds no lock, and
+  // a refused one is destroyed after the lock is released.
+  luart::OwnedFunction none;
+  auto native = func ? std::make_unique<Callback>(std::move(func)) : nullptr;
+  return Insert(store_, second, looptime, none, native);
+}
+
+std::shared_ptr<TimerEntry> TimerManager::addSchedule(float second, int32_t looptime,
+                                                      const luart::LuaFunction& func) {
+  luart::OwnedFunction lua(func);
+  std::unique_ptr<Callback> none;
+  return Insert(store_, second, looptime, lua, none);
 }
 
 std::shared_ptr<TimerEntry> TimerManager::Schedule(float second, int32_t looptime, Callback func) {
-  std::shared_ptr<Inbox> inbox;
+  std::shared_ptr<Store> store;
   {
     std::lock_guard lock(endpoint_mutex_);
-    inbox = endpoint_;
+    store = endpoint_;
   }
-  if (!inbox) return nullptr;
-  auto entry = std::make_shared<TimerEntry>(second, looptime, std::move(func));
-  if (!Insert(inbox, entry)) return nullptr;
-  return entry;
+  if (!store) return nullptr;
+  luart::OwnedFunction none;
+  auto native = func ? std::make_unique<Callback>(std::move(func)) : nullptr;
+  return Insert(store, second, looptime, none, native);
 }
 
-bool TimerManager::Insert(const std::shared_ptr<Inbox>& inbox, std::shared_ptr<TimerEntry> entry) {
-  std::lock_guard lock(inbox->mutex);
-  // The alive test and the insert under one lock: destruction marks the inbox dead under the
+std::shared_ptr<TimerEntry> TimerManager::Insert(const std::shared_ptr<Store>& store, float second, int32_t looptime,
+                                                 luart::OwnedFunction& lua, std::unique_ptr<Callback>& native) {
+  auto entry = std::make_shared<TimerEntry>(TimerEntry::Made{});
+  std::lock_guard lock(store->mutex);
+  // The alive test and the insert under one lock: destruction marks the store dead under the
   // same lock, so nothing is inserted into a manager that is gone.
-  if (!inbox->alive) return false;
-  if (std::this_thread::get_id() == inbox->main_thread) {
+  if (!store->alive) return nullptr;
+  TimerManager* owner = store->owner;
+  const bool main = std::this_thread::get_id() == store->main_thread;
+  // Room in the list first: nothing below may fail once the record is taken.
+  if (main) owner->entries_.reserve(owner->entries_.size() + store->pending.size() + 1);
+  else store->pending.reserve(store->pending.size() + 1);
+  Record* r = store->Take();
+  r->second = second;
+  r->looptime.store(looptime, std::memory_order_relaxed);
+  r->lua = std::move(lua);
+  r->native = std::move(native);
+  r->held.store(true, std::memory_order_relaxed);
+  entry->store_ = store;
+  entry->record_ = r;
+  if (main) {
     // The main thread owns the list: append at once, so a callback's new record is visited
     // in the walk that is running. Earlier records of other threads go first, which keeps
     // the list oldest first.
-    TimerManager* owner = inbox->owner;
     owner->TakeOverPendingLocked();
-    owner->entries_.push_back(std::move(entry));
+    owner->entries_.push_back(r);
   } else {
-    inbox->pending.push_back(std::move(entry));
+    store->pending.push_back(r);
   }
-  return true;
+  return entry;
 }
 
 void TimerManager::TakeOverPendingLocked() {
-  std::vector<std::shared_ptr<TimerEntry>>& pending = inbox_->pending;
+  std::vector<Record*>& pending = store_->pending;
   if (pending.empty()) return;
-  entries_.insert(entries_.end(), std::make_move_iterator(pending.begin()), std::make_move_iterator(pending.end()));
+  entries_.insert(entries_.end(), pending.begin(), pending.end());
   pending.clear();
 }
 
+void TimerManager::RecycleLocked() {
+  size_t kept = 0;
+  for (Record* r : dropped_) {
+    if (r->held.load(std::memory_order_acquire)) dropped_[kept++] = r;
+    else store_->free.push_back(r);
+  }
+  dropped_.resize(kept);
+}
+
 size_t TimerManager::timerCount() const {
-  std::lock_guard lock(inbox_->mutex);
-  return entries_.size() + inbox_->pending.size();
+  std::lock_guard lock(store_->mutex);
+  return entries_.size() + store_->pending.size();
 }
 
 void TimerManager::Awake() {
   std::lock_guard lock(endpoint_mutex_);
   instance_.store(this, std::memory_order_release);
-  endpoint_ = inbox_;
+  endpoint_ = store_;
 }
 
 void TimerManager::Update() { Walk(engine()->time().unscaled_delta_time); }
@@ -91,25 +138,27 @@ void TimerManager::MarkDead() {
       endpoint_.reset();
     }
   }
-  std::vector<std::shared_ptr<TimerEntry>> dropped;
+  std::vector<Record*> dropped;
   {
-    std::lock_guard lock(inbox_->mutex);
-    inbox_->alive = false;
-    inbox_->owner = nullptr;
-    dropped.swap(inbox_->pending);
+    std::lock_guard lock(store_->mutex);
+    store_->alive = false;
+    store_->owner = nullptr;
+    dropped.swap(store_->pending);
   }
   destroyed_ = true;
-  // The callbacks go with the manager, also those of records that someone still holds.
-  for (const std::shared_ptr<TimerEntry>& entry : dropped) entry->DropCallback();
+  // The callbacks go with the manager, also those of records that someone still holds; the
+  // records keep their last values for those. Destroyed outside the lock.
+  for (Record* r : dropped) r->DropCallback();
   if (walking_) return;  // a walk in progress (destroyed from a callback) clears the list itself
-  for (const std::shared_ptr<TimerEntry>& entry : entries_) entry->DropCallback();
+  for (Record* r : entries_) r->DropCallback();
   entries_.clear();
-}  // the dropped records go here, after the lock
+}
 
 void TimerManager::Walk(float delta) {
   {
-    std::lock_guard lock(inbox_->mutex);
+    std::lock_guard lock(store_->mutex);
     TakeOverPendingLocked();
+    if (!dropped_.empty()) RecycleLocked();
   }
   if (entries_.empty()) return;
 
@@ -121,19 +170,20 @@ void TimerManager::Walk(float delta) {
   luart::CallBatch lua_calls;
   const size_t originals = entries_.size();
   size_t end = originals;
+  // Where the walk is: kept in registers while it scans, stored in walk_read_ / walk_write_
+  // before each callback, the only place that can end the walk early.
   size_t read = 0;
   size_t write = 0;
+  walk_read_ = walk_write_ = 0;
   walking_ = true;
   struct Finish {
     TimerManager* self;
-    const size_t& read;
-    const size_t& write;
     ~Finish() {
-      std::vector<std::shared_ptr<TimerEntry>>& list = self->entries_;
+      std::vector<Record*>& list = self->entries_;
+      const size_t read = self->walk_read_, write = self->walk_write_;
       self->walking_ = false;
       if (self->destroyed_) {
-        for (const std::shared_ptr<TimerEntry>& entry : list)
-          if (entry) entry->DropCallback();
+        for (Record* r : list) r->DropCallback();
         list.clear();
         return;
       }
@@ -143,48 +193,59 @@ void TimerManager::Walk(float delta) {
         list.resize(list.size() - (read - write));
       }
     }
-  } finish{this, read, write};
+  } finish{this};
 
-  while (read < end) {
-    // Each record is a heap object of its own: asking for the one a few places ahead hides
-    // most of the memory latency that dominates the cost of a scan.
-    if (read + kPrefetchDistance < entries_.size()) __builtin_prefetch(entries_[read + kPrefetchDistance].get());
-    // Half as far ahead the record is in the cache: fetch what its callback will read.
-    if (read + kPrefetchDistance / 2 < entries_.size()) {
-      if (const void* data = entries_[read + kPrefetchDistance / 2]->func_data) __builtin_prefetch(data);
-    }
-    // The record is owned through the list; the reference stays valid when the list grows.
-    TimerEntry& entry = *entries_[read];
-    const int32_t loops = entry.looptime.load(std::memory_order_relaxed);
-    if (loops == 0) {
-      // Dropped: its slot is overwritten or cut off by the compaction. Its callback goes now,
-      // even when someone still holds the record (a script holding its entry, whose function
-      // may in turn hold the entry: releasing the function breaks that cycle).
-      entry.DropCallback();
+  Record** list = entries_.data();
+  size_t size = entries_.size();
+  for (;;) {
+    // Scan up to the next record that fires.
+    Record* fired = nullptr;
+    while (read < end) {
+      // Asking for the record a few places ahead hides most of the memory latency of a scan.
+      if (read + kPrefetchDistance < size) __builtin_prefetch(list[read + kPrefetchDistance]);
+      Record* r = list[read];
+      if (r->looptime.load(std::memory_order_relaxed) == 0) {
+        // Dropped: its slot in the list is overwritten or cut off by the compaction. Its
+        // callback goes now, even when someone still holds the record (a script holding its
+        // entry, whose function may in turn hold the entry: releasing the function breaks
+        // that cycle); the record is reused once nobody holds it.
+        r->DropCallback();
+        dropped_.push_back(r);
+        ++read;
+        continue;
+      }
+      r->countdown += delta;
+      list[write++] = r;
       ++read;
-      continue;
+      if (r->countdown >= r->second) {
+        fired = r;
+        break;
+      }
     }
-    entry.Countdown_time += delta;
-    const bool fire = entry.Countdown_time >= entry.second;
-    if (write != read) entries_[write] = std::move(entries_[read]);
-    ++write;
-    ++read;
-    if (!fire) continue;
+    if (!fired) break;
 
-    const float accumulated = entry.Countdown_time;
-    const float previous = entry.Last_Countdown_time;
-    entry.Countdown_time = accumulated - entry.second;
-    entry.Last_Countdown_time = entry.Countdown_time;
+    Record& r = *fired;
+    const float accumulated = r.countdown;
+    const float previous = r.last;
+    r.countdown = accumulated - r.second;
+    r.last = r.countdown;
     // Decrease a positive count, unless another thread stopped the record meanwhile.
-    int32_t n = loops;
-    while (n > 0 && !entry.looptime.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
+    int32_t n = r.looptime.load(std::memory_order_relaxed);
+    while (n > 0 && !r.looptime.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) {
     }
-    if (entry.func) entry.func(accumulated - previous);
+    walk_read_ = read;
+    walk_write_ = write;
+    // The record stays where it is when the list grows (a callback schedules) or is compacted.
+    if (!r.lua.InvokeHeldIfAlive(accumulated - previous) && r.native) (*r.native)(accumulated - previous);
     if (destroyed_) return;
+    list = entries_.data();
+    size = entries_.size();
     // Records scheduled by the callbacks of the records present at the start are visited in
     // this walk; those scheduled by the newcomers' callbacks wait for the next one.
-    if (read <= originals) end = entries_.size();
+    if (read <= originals) end = size;
   }
+  walk_read_ = read;
+  walk_write_ = write;
 }
 
 }  // namespace AppFramework

@@ -44,6 +44,13 @@
 //   callbacks are destroyed; Lua handles inside them are released). Records never fire after
 //   that.
 //
+// Records
+//   The records lie in chunks of a flat store that never move (one cache line each, handed out
+//   in order, reused once dropped); the list is an array of record pointers, so a walk reads
+//   the list in order and one line per record, and a script callback's firing reads nothing
+//   but its record (which holds a registry reference of its own to the function) and the Lua
+//   state's token. A TimerEntry keeps its record from reuse for as long as it exists.
+//
 // Threads: addSchedule on the main thread, Schedule and TimerEntry::Stop on any thread;
 // everything else (the walk, the fields of a TimerEntry other than looptime) on the main
 // thread only.
@@ -61,39 +68,72 @@
 
 namespace AppFramework {
 
-// One scheduled timer of TimerManager.
+class TimerManager;
+
+namespace detail {
+
+// One timer record. Records live in chunks that never move (TimerManager::Store), so the walk,
+// the entries and other threads address them by pointer; one record is one cache line.
+struct TimerRecord {
+  float second = 0;
+  float countdown = 0;  // Countdown_time
+  float last = 0;       // Last_Countdown_time
+  // Firings still to come; atomic so that TimerEntry::Stop may come from any thread.
+  std::atomic<int32_t> looptime{0};
+  // The callback: a script function through a reference of the record's own (the walk's
+  // call reads nothing but the record and the state's token), or a native function.
+  luart::OwnedFunction lua;
+  std::unique_ptr<std::function<void(float)>> native;
+  // A TimerEntry refers to the record: it is not reused until that entry is gone.
+  std::atomic<bool> held{false};
+
+  bool has_callback() const { return !lua.empty() || native; }
+  void DropCallback() {
+    lua.Release();
+    native.reset();
+  }
+};
+
+}  // namespace detail
+
+// What addSchedule returns: the caller's view of one record. It keeps the record (and the
+// memory it lives in) for as long as it exists, also after the record finished or the manager
+// is gone; the values read are then the record's last ones.
 class TimerEntry {
  public:
   using Callback = std::function<void(float)>;
 
-  TimerEntry(float second, int32_t looptime, Callback func)
-      : second(second), looptime(looptime), func(std::move(func)) {}
   TimerEntry(const TimerEntry&) = delete;
   TimerEntry& operator=(const TimerEntry&) = delete;
-
-  // Interval in seconds.
-  float second;
-  // Firings still to come; negative: for ever; 0: finished. Atomic so that Stop may come from
-  // any thread.
-  std::atomic<int32_t> looptime;
-  // Seconds accumulated toward the next firing.
-  float Countdown_time = 0;
-  // The value Countdown_time was left at by the previous firing (the carried remainder).
-  float Last_Countdown_time = 0;
-  // Called at each firing with the seconds since the previous firing.
-  Callback func;
-  // Memory the callback reads when it fires, if known (a Lua function's handle): the walk
-  // fetches it ahead, as it does the records.
-  const void* func_data = nullptr;
-
-  // Releases the callback (main thread).
-  void DropCallback() {
-    func = nullptr;
-    func_data = nullptr;
+  ~TimerEntry() {
+    if (record_) record_->held.store(false, std::memory_order_release);
   }
 
+  // Interval in seconds.
+  float second() const { return record_->second; }
+  // Firings still to come; negative: for ever; 0: finished. Any thread.
+  int32_t looptime() const { return record_->looptime.load(std::memory_order_relaxed); }
+  // Seconds accumulated toward the next firing.
+  float Countdown_time() const { return record_->countdown; }
+  // The value Countdown_time was left at by the previous firing (the carried remainder).
+  float Last_Countdown_time() const { return record_->last; }
+  // False once the record was dropped (its callback released with it), or for none given.
+  bool has_callback() const { return record_->has_callback(); }
+
   // Finishes the timer: the next walk drops it without firing it. Any thread.
-  void Stop() { looptime.store(0, std::memory_order_relaxed); }
+  void Stop() { record_->looptime.store(0, std::memory_order_relaxed); }
+
+ private:
+  friend class TimerManager;
+  struct Made {};
+
+ public:
+  // Made by TimerManager only.
+  explicit TimerEntry(Made) {}
+
+ private:
+  std::shared_ptr<void> store_;  // the manager's store, which owns the record's memory
+  detail::TimerRecord* record_ = nullptr;
 };
 
 class TimerManager : public engine::Component {
@@ -110,6 +150,10 @@ class TimerManager : public engine::Component {
   // Creates a record and appends it to the list; returns it, or nullptr once the manager has
   // been destroyed. Main thread (from other threads use Schedule).
   std::shared_ptr<TimerEntry> addSchedule(float second, int32_t looptime, Callback func);
+  // The same with a script function, called with the runtime's cheapest call; the record
+  // holds a reference of its own to it (released when the record is dropped). A function
+  // whose state has closed is skipped silently. Main thread.
+  std::shared_ptr<TimerEntry> addSchedule(float second, int32_t looptime, const luart::LuaFunction& func);
 
   // The thread-safe endpoint: schedules on Instanse(), or drops the schedule and returns
   // nullptr when there is no live manager (none yet, or destroyed meanwhile). Any thread.
@@ -124,29 +168,43 @@ class TimerManager : public engine::Component {
   void OnDestroy() override;
 
  private:
-  // What other threads reach: shared with Schedule, so that it outlives the component.
-  struct Inbox {
+  using Record = detail::TimerRecord;
+  // The records and what other threads reach: shared with Schedule and the entries, so that
+  // it outlives the component. Everything in it but the records' own fields is guarded by
+  // `mutex`.
+  struct Store {
     std::mutex mutex;
-    bool alive = true;                             // false once destroyed
-    TimerManager* owner = nullptr;                 // valid while alive
-    std::thread::id main_thread;                   // where the owner's list may be touched
-    std::vector<std::shared_ptr<TimerEntry>> pending;  // scheduled by other threads, oldest first
+    bool alive = true;             // false once destroyed
+    TimerManager* owner = nullptr;  // valid while alive
+    std::thread::id main_thread;    // where the owner's list may be touched
+    std::vector<Record*> pending;   // scheduled by other threads, oldest first
+    std::vector<std::unique_ptr<Record[]>> chunks;
+    std::vector<Record*> free;      // records to reuse
+    // Takes a free record, or one of a new chunk, with its counters at 0.
+    Record* Take();
   };
 
-  // Inserts a record made by addSchedule or Schedule; false when the manager is dead.
-  static bool Insert(const std::shared_ptr<Inbox>& inbox, std::shared_ptr<TimerEntry> entry);
-  // Moves the inbox's pending records to the end of the list (inbox lock held).
+  // Makes a record with the callback and inserts it; nullptr (the callback is destroyed by
+  // the caller, after the lock) when the manager is dead.
+  static std::shared_ptr<TimerEntry> Insert(const std::shared_ptr<Store>& store, float second, int32_t looptime,
+                                            luart::OwnedFunction& lua,
+                                            std::unique_ptr<std::function<void(float)>>& native);
+  // Moves the store's pending records to the end of the list (store lock held).
   void TakeOverPendingLocked();
+  // Gives the dropped records nobody holds back to the store (store lock held).
+  void RecycleLocked();
   void Walk(float delta);
   void MarkDead();
 
-  // Instanse() and the inbox that Schedule reaches, guarded by endpoint_mutex_.
+  // Instanse() and the store that Schedule reaches, guarded by endpoint_mutex_.
   static inline std::atomic<TimerManager*> instance_{nullptr};
   static inline std::mutex endpoint_mutex_;
-  static inline std::shared_ptr<Inbox> endpoint_;
+  static inline std::shared_ptr<Store> endpoint_;
 
-  std::shared_ptr<Inbox> inbox_;
-  std::vector<std::shared_ptr<TimerEntry>> entries_;  // main thread only, oldest first
+  std::shared_ptr<Store> store_;
+  std::vector<Record*> entries_;  // the list, main thread only, oldest first
+  std::vector<Record*> dropped_;  // dropped from the list, not yet given back (main thread)
+  size_t walk_read_ = 0, walk_write_ = 0;  // how far the walk under way has come
   bool walking_ = false;
   bool destroyed_ = false;
 };

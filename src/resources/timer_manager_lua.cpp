@@ -1,7 +1,6 @@
 #include "resources/timer_manager_lua.h"
 
 #include <memory>
-#include <utility>
 
 #include "platform/lua/luart.h"
 #include "resources/timer_manager.h"
@@ -9,35 +8,19 @@
 namespace AppFramework {
 namespace {
 
-// Calls a script function at each firing, with the runtime's cheapest call (the walk may
-// fire many timers a frame; the record holds the handle for the call's length). A closed
-// state is skipped silently; a Lua error comes back as luart::LuaException and leaves the
-// walk.
-class LuaTimerCallback {
- public:
-  explicit LuaTimerCallback(luart::LuaFunction fn) : fn_(std::move(fn)) {}
-  void operator()(float elapsed) {
-    if (fn_.IsAlive()) fn_.InvokeHeld(elapsed);
-  }
-
- private:
-  luart::LuaFunction fn_;
-};
-
+// The record holds a reference of its own to the function and calls it with the runtime's
+// cheapest call (the walk may fire many timers a frame). A closed state is skipped silently;
+// a Lua error comes back as luart::LuaException and leaves the walk.
 std::shared_ptr<TimerEntry> AddSchedule(TimerManager* manager, float second, int32_t looptime,
                                         luart::LuaFunction func) {
-  TimerEntry::Callback callback;
-  const void* data = func.call_data();
-  if (!func.empty()) callback = LuaTimerCallback(std::move(func));
-  std::shared_ptr<TimerEntry> entry = manager->addSchedule(second, looptime, std::move(callback));
-  if (entry) entry->func_data = data;
-  return entry;
+  if (func.empty()) return manager->addSchedule(second, looptime, TimerEntry::Callback{});
+  return manager->addSchedule(second, looptime, func);
 }
 
-float EntrySecond(TimerEntry* e) { return e->second; }
-int32_t EntryLooptime(TimerEntry* e) { return e->looptime.load(std::memory_order_relaxed); }
-float EntryCountdown(TimerEntry* e) { return e->Countdown_time; }
-float EntryLastCountdown(TimerEntry* e) { return e->Last_Countdown_time; }
+float EntrySecond(TimerEntry* e) { return e->second(); }
+int32_t EntryLooptime(TimerEntry* e) { return e->looptime(); }
+float EntryCountdown(TimerEntry* e) { return e->Countdown_time(); }
+float EntryLastCountdown(TimerEntry* e) { return e->Last_Countdown_time(); }
 
 // New(second, looptime, func, isunscale): exactly four arguments of exactly these types. The
 // nil form comes first, so a nil function is refused rather than read as an empty handle;

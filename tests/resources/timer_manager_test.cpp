@@ -80,7 +80,7 @@ TEST_P(TimerWalk, FiresAsTheCountersSay) {
     EXPECT_NEAR(firings_[i].elapsed, c.firings[i].elapsed, 1e-5);
   }
   EXPECT_EQ(counts, c.counts);
-  EXPECT_EQ(entry->looptime.load(), c.looptime_after);
+  EXPECT_EQ(entry->looptime(), c.looptime_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,7 +133,31 @@ TEST_F(TimerManagerTest, StoppedRecordIsDroppedWithoutFiring) {
   Frame(0.1f);
   EXPECT_EQ(order_.size(), 1u);
   EXPECT_EQ(timers_->timerCount(), 0u);
-  EXPECT_FALSE(entry->func) << "a dropped record lets go of its callback";
+  EXPECT_FALSE(entry->has_callback()) << "a dropped record lets go of its callback";
+}
+
+TEST_F(TimerManagerTest, FinishedRecordsAreReusedOnlyOnceNoEntryHoldsThem) {
+  // A held entry of a finished record keeps reading its last values while the records
+  // around it are dropped and made again, many times over.
+  auto held = timers_->addSchedule(0.25f, 2, Recorder("held"));
+  Frame(0.25f);
+  Frame(0.5f);  // fires the second time: 0.5 accumulated since the first, 0.25 carried
+  Frame(0.1f);  // dropped
+  ASSERT_EQ(order_.size(), 2u);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::shared_ptr<TimerEntry>> others;
+    for (int i = 0; i < 600; ++i) others.push_back(timers_->addSchedule(0, 1, nullptr));
+    others.clear();
+    Frame(0.1f);
+    Frame(0.1f);
+  }
+  EXPECT_EQ(held->looptime(), 0);
+  EXPECT_FLOAT_EQ(held->second(), 0.25f);
+  EXPECT_FLOAT_EQ(held->Countdown_time(), 0.25f);
+  EXPECT_FLOAT_EQ(held->Last_Countdown_time(), 0.25f);
+  EXPECT_FALSE(held->has_callback());
+  EXPECT_EQ(order_.size(), 2u);
+  EXPECT_EQ(timers_->timerCount(), 0u);
 }
 
 TEST_F(TimerManagerTest, AnErrorLeavesTheWalkAndTheRestFollowNextFrame) {
@@ -148,13 +172,13 @@ TEST_F(TimerManagerTest, AnErrorLeavesTheWalkAndTheRestFollowNextFrame) {
   Frame(0.1f);
   EXPECT_EQ(order_, std::vector<std::string>({"a", "b"}));
   EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "timer failed"));
-  EXPECT_EQ(failing->looptime.load(), 1) << "advanced before the call";
+  EXPECT_EQ(failing->looptime(), 1) << "advanced before the call";
   Frame(0.1f);
   EXPECT_EQ(order_, std::vector<std::string>({"a", "b", "a", "b", "c"}));
   // b was not fired twice for one interval, and c was not advanced by the frame it missed.
   EXPECT_NEAR(firings_[3].elapsed, 0.1f, 1e-6);
   EXPECT_NEAR(firings_[4].elapsed, 0.1f, 1e-6);
-  EXPECT_EQ(failing->looptime.load(), 0);
+  EXPECT_EQ(failing->looptime(), 0);
 }
 
 TEST_F(TimerManagerTest, InstanseFollowsTheComponentAndLateSchedulesAreDropped) {
@@ -169,7 +193,7 @@ TEST_F(TimerManagerTest, InstanseFollowsTheComponentAndLateSchedulesAreDropped) 
   EXPECT_EQ(TimerManager::Instanse(), nullptr);
   EXPECT_EQ(TimerManager::Schedule(0, 1, [](float) {}), nullptr);
   EXPECT_EQ(callback_witness.use_count(), 1) << "the records' callbacks go with the manager";
-  EXPECT_FALSE(held->func);
+  EXPECT_FALSE(held->has_callback());
   Frame(0.1f);
   EXPECT_FALSE(destroyed_callback_ran);
 }

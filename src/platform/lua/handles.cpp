@@ -188,6 +188,38 @@ std::vector<LuaValue> LuaFunction::Results() const {
   return out;
 }
 
+// ---- OwnedFunction ----
+
+OwnedFunction::OwnedFunction(const LuaFunction& fn) {
+  if (!fn.IsAlive()) return;
+  lua_State* L = fn.state();
+  fn.PushTo(L);
+  token_ = fn.token();
+  ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+OwnedFunction& OwnedFunction::operator=(OwnedFunction&& other) noexcept {
+  if (this != &other) {
+    Release();
+    token_ = std::move(other.token_);
+    ref_ = std::exchange(other.ref_, LUA_NOREF);
+  }
+  return *this;
+}
+
+void OwnedFunction::Release() {
+  if (ref_ < 0) return;
+  const int r = std::exchange(ref_, LUA_NOREF);
+  if (!token_->IsOpen()) return;
+  if (token_->OnMainThread()) luaL_unref(token_->L.load(std::memory_order_relaxed), LUA_REGISTRYINDEX, r);
+  else token_->QueueRelease(r);
+}
+
+void OwnedFunction::ThrowDead() const {
+  if (ref_ < 0) throw LuaException("attempt to call a released Lua function");
+  throw LuaException("attempt to call a Lua function whose state is closed");
+}
+
 // ---- LuaTable ----
 
 namespace {

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -205,12 +206,15 @@ class LuaFunction : public LuaRef {
   }
 
   // Calls with the arguments and keeps no result: the cheapest call, for callbacks fired
-  // often (timers). Unlike Call and Invoke it runs on this handle itself, so the caller
-  // keeps the handle alive until it returns. A Lua error is thrown as LuaException, a dead
-  // handle throws as BeginPCall does. It opens no call of the low-level sequence, so it may
-  // be made anywhere, also between BeginPCall and EndPCall of the same handle.
+  // often (timers, frame events). It makes no copy of the handle: once the function runs,
+  // the call reads nothing of the handle any more (only the state's token, which the state
+  // keeps, also through a close asked for during the call, until the call has returned), so
+  // the function may release or drop the handle it was called through (clear or replace the
+  // property that holds it). A Lua error is thrown as LuaException, a dead handle throws as
+  // BeginPCall does. It opens no call of the low-level sequence, so it may be made anywhere,
+  // also between BeginPCall and EndPCall of the same handle.
   template <class... A>
-  LUART_HOT void InvokeHeld(const A&... args);
+  LUART_HOT void InvokeHeld(const A&... args) const;
   // Calls with the arguments and returns every result.
   template <class... A>
   std::vector<LuaValue> Call(const A&... args);
@@ -219,6 +223,11 @@ class LuaFunction : public LuaRef {
   R Invoke(const A&... args);
 
  private:
+  friend class OwnedFunction;
+  // The call of InvokeHeld on a registry reference of the token's state (alive: checked by
+  // the caller).
+  template <class... A>
+  LUART_HOT static void InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args);
   LUART_HOT lua_State* CallState(int phase) const {
     Core* c = core_.get();
     lua_State* L = c && c->call.phase == phase ? c->token->L.load(std::memory_order_relaxed) : nullptr;
@@ -256,6 +265,43 @@ class LuaFunction : public LuaRef {
   [[noreturn]] void ThrowNoCall(int phase) const;
   // A failed call (throws LuaException), or a state closed during the call.
   void PCallEnded(lua_State* L, int status);
+};
+
+// A Lua function held through a registry reference of its own, by one holder (move-only, not
+// shared with any handle): for records that fire a function often and keep everything the
+// call needs in their own memory, so that a walk over many of them reads no handle object
+// (timers). Made from a handle on the state's main thread; releasing it (Release or the
+// destructor) on another thread queues the release for the main thread, as a handle's does.
+class OwnedFunction {
+ public:
+  OwnedFunction() = default;
+  // A reference of its own to the handle's function; empty when the handle is dead.
+  explicit OwnedFunction(const LuaFunction& fn);
+  OwnedFunction(OwnedFunction&& other) noexcept
+      : token_(std::move(other.token_)), ref_(std::exchange(other.ref_, LUA_NOREF)) {}
+  OwnedFunction& operator=(OwnedFunction&& other) noexcept;
+  ~OwnedFunction() { Release(); }
+
+  // Set and its state open.
+  bool IsAlive() const noexcept { return ref_ >= 0 && token_->L.load(std::memory_order_relaxed) != nullptr; }
+  bool empty() const noexcept { return ref_ < 0; }
+  void Release();
+  // As LuaFunction::InvokeHeld: no results; a Lua error is thrown as LuaException, and so is
+  // a call of an empty function or one whose state has closed.
+  template <class... A>
+  LUART_HOT void InvokeHeld(const A&... args) const;
+  // The same, skipping the call (false) when the function is empty or its state closed.
+  template <class... A>
+  LUART_HOT bool InvokeHeldIfAlive(const A&... args) const {
+    if (!IsAlive()) return false;
+    LuaFunction::InvokeReference(token_, ref_, args...);
+    return true;
+  }
+
+ private:
+  [[noreturn]] void ThrowDead() const;
+  std::shared_ptr<StateToken> token_;
+  int ref_ = LUA_NOREF;
 };
 
 class LuaTable : public LuaRef {

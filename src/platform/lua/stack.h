@@ -579,27 +579,40 @@ constexpr int PushedCount() {
 }  // namespace detail
 
 template <class... A>
-LUART_HOT void LuaFunction::InvokeHeld(const A&... args) {
+LUART_HOT void LuaFunction::InvokeHeld(const A&... args) const {
+  Core* c = core_.get();
+  if (!c || c->ref < 0 || !c->token->L.load(std::memory_order_relaxed)) ThrowDead();
+  InvokeReference(c->token, c->ref, args...);
+}
+
+template <class... A>
+LUART_HOT void LuaFunction::InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args) {
   constexpr int nargs = (0 + ... + detail::PushedCount<A>());
   // The room made for a call (LUA_MINSTACK) holds the handler, the function and these.
   static_assert(nargs <= LUA_MINSTACK - 2, "too many arguments for one call");
-  Core* c = core_.get();
-  StateToken* t = c ? c->token.get() : nullptr;
-  lua_State* L = c && c->ref >= 0 ? t->L.load(std::memory_order_relaxed) : nullptr;
-  if (!L) ThrowDead();
+  // `token` and `ref` may belong to the handle or record the function drops while it runs:
+  // after lua_pcall only `t` is used.
+  StateToken* t = token.get();
+  lua_State* L = t->L.load(std::memory_order_relaxed);
   if (t->HasPendingReleases()) t->DrainReleases();
   // Right above the handler a CallBatch keeps, the room its first call made is still there
   // (LuaJIT shrinks a stack only to half its size when under a quarter of it is in use).
   int handler = t->kept_handler;
   bool own = false;
-  if (t->depth != 0 || !handler || lua_gettop(L) != handler) handler = HeldCallHandler(L, c->token, &own);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
+  if (t->depth != 0 || !handler || lua_gettop(L) != handler) handler = HeldCallHandler(L, token, &own);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
   (detail::PushValue(L, args), ...);
   ++t->depth;
   const int status = lua_pcall(L, nargs, 0, handler);
   --t->depth;
   if (status != 0 || !t->IsOpen()) return HeldCallEnded(L, *t, status, own);
   if (own) lua_pop(L, 1);
+}
+
+template <class... A>
+LUART_HOT void OwnedFunction::InvokeHeld(const A&... args) const {
+  if (!IsAlive()) ThrowDead();
+  LuaFunction::InvokeReference(token_, ref_, args...);
 }
 
 // Call and Invoke work on a copy of the handle, so the function may drop the caller's handle
