@@ -18,16 +18,29 @@ using engine::ui::UIVertex;
 // Indices are 32-bit and vertex indices four times unit indices.
 constexpr size_t kMaxIndexedUnits = static_cast<size_t>(std::numeric_limits<int32_t>::max() / 4) - 8;
 
+// The objects of the image widgets below `parent`, parents before children, without going
+// into a descendant that carries an UnderLineText.
+void CollectImages(const engine::Transform& parent, std::vector<engine::Handle<engine::GameObject>>& out) {
+  for (engine::Transform* child : parent.children()) {
+    engine::GameObject* object = child->gameObject();
+    if (object->GetComponent<UnderLineText>()) continue;
+    if (object->GetComponent<engine::ui::Image>()) out.emplace_back(object);
+    CollectImages(*child, out);
+  }
+}
+
 }  // namespace
 
 UnderLineText::UnderLineText() : fontData(&Text::fontData()) {}
 
 int32_t UnderLineText::SpacesFor(float width, float space_width) {
   if (space_width == 0 && width > 0) return 1;
-  double quotient = static_cast<double>(width) / static_cast<double>(space_width);
+  // In 32-bit floats, as the layout's own arithmetic: a quotient a hair above a whole number
+  // in double precision may round to it in float, and then takes no extra space.
+  const float quotient = width / space_width;
   if (!std::isfinite(quotient) || !(quotient > 0)) return 0;
-  double spaces = std::min(std::ceil(quotient), static_cast<double>(kMaxSpacesPerIcon));
-  return static_cast<int32_t>(static_cast<int64_t>(spaces));
+  const float spaces = std::min(std::ceil(quotient), static_cast<float>(kMaxSpacesPerIcon));
+  return static_cast<int32_t>(spaces);
 }
 
 Vector2 UnderLineText::PivotToCentre() const {
@@ -63,16 +76,15 @@ std::u16string UnderLineText::ReplaceIconTags(std::u16string_view source, const 
   // Tag replacement in one pass. Replacing a tag by spaces can neither make nor break a match
   // before it or after it (a tag needs its own "<" and ">"), so searching on after each
   // replacement finds what searching again from the start would.
+  // Tags past the icon cap (or past the indexable units) are taken out and leave nothing.
   std::u16string text;
   text.reserve(source.size());
   size_t from = 0;
   markup::Match tag;
-  while (icons.size() < kMaxIcons && markup::FindIconTag(source, from, tag)) {
+  while (markup::FindIconTag(source, from, tag)) {
     text.append(source.substr(from, tag.index - from));
-    if (text.size() > kMaxIndexedUnits) {
-      from = tag.index;
-      break;
-    }
+    from = tag.index + tag.length;
+    if (icons.size() >= kMaxIcons || text.size() > kMaxIndexedUnits) continue;
     InlineIconSpan& icon = icons.emplace_back();
     icon.name = std::u16string(tag.group1);
     markup::Match pair;
@@ -83,7 +95,6 @@ std::u16string UnderLineText::ReplaceIconTags(std::u16string_view source, const 
     int32_t spaces = SpacesFor(icon.size.x, space_width);
     icon.vertexCount = 4 * spaces;
     text.append(static_cast<size_t>(spaces), nonBreakingSpace[0]);
-    from = tag.index + tag.length;
   }
   text.append(source.substr(from));
 
@@ -173,10 +184,11 @@ void UnderLineText::Update() {
   if (!self) return;
   InlineImageFactory& factory = InlineImageFactory::Instance();
 
-  // The old images, own object excluded: it is the text's (and carries no other graphic).
+  // The old images below the text, own object excluded: it is the text's (and carries no
+  // other graphic); and nothing below a descendant with its own UnderLineText, whose images
+  // are that text's.
   std::vector<engine::Handle<engine::GameObject>> old;
-  for (engine::ui::Image* image : self->GetComponentsInChildren<engine::ui::Image>(true))
-    if (image->gameObject() != self) old.emplace_back(image->gameObject());
+  CollectImages(*self->transform(), old);
   // Last first: each then comes off the end of its siblings (and the end result is the same).
   for (auto it = old.rbegin(); it != old.rend(); ++it)
     if (*it) factory.Destroy(InlineObjectKind::Image, it->get());  // gone with an ancestor: skipped

@@ -10,17 +10,21 @@
 // The text's own mesh holds only the glyphs. On every mesh build the widget rebuilds `icons`
 // (icons first, in tag order, then the underline runs span by span, line by line) and sets
 // `iconsDirty`; the next Update destroys every image widget below its object (never its own
-// object) and makes one image per record through InlineImageFactory.
+// object, and nothing below a descendant that carries its own UnderLineText: those images are
+// that text's) and makes one image per record through InlineImageFactory.
 //
 // Index arithmetic: vertex 4i is the first of unit i and the generator adds four trailing
 // vertices (text_generator.h). The right-edge test inserts "\r\n" before an icon whose room
 // ends past the rectangle's right edge, at most once per icon.
 //
-// Bounds on hostile markup: an icon takes at most kMaxSpacesPerIcon non-breaking spaces (a
-// width whose quotient by the space's width is not a finite positive number takes none; a
-// zero-wide space with a positive icon width takes one); a text shows at most kMaxIcons
-// icons, and icon tags after those stay in the text as characters; indices are 32-bit, so
-// markup past 2^29 units is left as text.
+// The number of spaces is the ceiling of the icon's width over the space's width, both in
+// 32-bit floats. Bounds on hostile markup, so that a build costs at most kMaxIcons line-break
+// regenerations and kMaxIcons x kMaxSpacesPerIcon spaces: an icon takes at most
+// kMaxSpacesPerIcon non-breaking spaces (a width whose quotient by the space's width is not a
+// finite positive number takes none; a zero-wide space with a positive icon width takes one);
+// a text shows at most kMaxIcons icons, and the icon tags after those are taken out of the
+// text and leave nothing in their place (no room, no image), as do tags past 2^29 units
+// (indices are 32-bit). Icon tags never show as characters.
 //
 // Registered for scene files as "UnderLineText" with the fields of "Text" (ui_components.h).
 // Main thread only.

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/base/layers.h"
 #include "platform/engine/base/utf16.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/transform.h"
+#include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/font.h"
 #include "ui/inline_icon.h"
 
@@ -29,8 +33,8 @@ const std::u16string C = u"</material>";
 class UnderLineTextTest : public ::testing::Test {
  protected:
   UnderLineText* Make(std::u16string text, Vector2 size = {100, 60},
-                      HorizontalWrapMode wrap = HorizontalWrapMode::Overflow) {
-    engine::GameObject* object = engine::CreateGameObject("Label");
+                      HorizontalWrapMode wrap = HorizontalWrapMode::Overflow, engine::GameObject* parent = nullptr) {
+    engine::GameObject* object = engine::CreateGameObject("Label", parent);
     auto* t = object->AddComponent<UnderLineText>();
     t->set_font(engine::Font::Builtin());
     t->set_fontSize(20);
@@ -236,10 +240,148 @@ TEST(UnderLineTextSpaces, BoundedForHostileWidths) {
   } cases[] = {
       {10, 10, 1},  {15, 10, 2},  {0, 10, 0},      {-20, 10, 0},  {10, 0, 1},  {0, 0, 0},
       {std::numeric_limits<float>::quiet_NaN(), 10, 0},      {std::numeric_limits<float>::infinity(), 10, 0},
-      {1e30f, 10, UnderLineText::kMaxSpacesPerIcon},         {1e30f, 1e-30f, UnderLineText::kMaxSpacesPerIcon},  // 1e60 in 64 bits
+      {1e30f, 10, UnderLineText::kMaxSpacesPerIcon},         {1e30f, 1e-30f, 0},  // infinite in 32 bits
       {10, std::numeric_limits<float>::quiet_NaN(), 0},      {10, -10, 0},
+      // 14 / 2.8f is 5.00000009 in double precision but 5 in float: five spaces.
+      {14, 2.8f, 5},  {14.000001f, 2.8f, 6},
   };
   for (const Case& c : cases) EXPECT_EQ(UnderLineText::SpacesFor(c.width, c.space), c.spaces) << c.width << " / " << c.space;
+}
+
+TEST_F(UnderLineTextTest, IconSpacesAreCountedInThirtyTwoBitFloats) {
+  // The no-break space 0.2 of the font size wide: at size 14 it is 2.8f, an icon with w=2 is
+  // 14 wide, and 14 / 2.8f rounds to 5 in float (5.00000009 in double).
+  engine::Font narrow("Narrow");
+  narrow.SetAdvance(0x00A0, 0.2f);
+  UnderLineText* t = Make(u"");
+  t->set_font(&narrow);
+  t->set_fontSize(14);
+  t->set_text(u"a<icon name=coin w=2/>b");
+  engine.Step(0.02f);
+  ASSERT_EQ(t->icons.size(), 1u);
+  EXPECT_EQ(t->icons[0].vertexCount, 4 * 5);
+  EXPECT_EQ(t->mesh().vertices.size(), 4u * 7);  // a, five spaces, b
+}
+
+TEST_F(UnderLineTextTest, ScaleFactorAndPixelSnapOfTheCanvas) {
+  // The records are in local units whatever the canvas's scale factor; the glyph quads too,
+  // moved by the pixel snap of the alignment's reference point (upper left: (-50, 30)). The
+  // rectangle's pivot sits at (540.3, 960.4) on the screen, so the snap moves it to whole
+  // pixels: (490.3, 990.4) -> (490, 990) at scale 1, (440.3, 1020.4) -> (440, 1020) at 2.
+  struct Case {
+    float scale;
+    bool snap;
+    Vector2 d;
+  } cases[] = {{1, false, {0, 0}}, {2, false, {0, 0}}, {1, true, {-0.3f, -0.4f}}, {2, true, {-0.15f, -0.2f}},
+               {0.5f, false, {0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.snap ? " snapped" : ""));
+    engine::GameObject* root = engine::CreateGameObject("Canvas");
+    auto* canvas = root->AddComponent<engine::ui::Canvas>();
+    canvas->set_scaleFactor(c.scale);
+    canvas->set_pixelPerfect(c.snap);
+    UnderLineText* t = Make(u"ab<icon name=coin/>" + U + u"cd" + C, {100, 60}, HorizontalWrapMode::Overflow, root);
+    t->rectTransform()->set_anchoredPosition({0.3f, 0.4f});
+    engine.Step(0.02f);
+    ASSERT_EQ(t->pixelsPerUnit(), c.scale);
+    ASSERT_EQ(t->icons.size(), 2u);
+    EXPECT_EQ(t->icons[0].vertexIndex, 8);
+    EXPECT_EQ(t->icons[0].vertexCount, 4);
+    ExpectRecord(t->icons[0], {-25, 35}, {10, 10}, "icon");
+    // "cd" follows a, b, the space and the 20 hidden units of the opening tag.
+    ExpectRecord(t->icons[1], {-10, 9.5f}, {20, 1}, "underline");
+    const auto& v = t->mesh().vertices;
+    ASSERT_EQ(v.size(), 4u * (3 + 20 + 2 + 11));
+    EXPECT_NEAR(v[0].position.x, -50 + c.d.x, 1e-4f);  // a's top-left
+    EXPECT_NEAR(v[0].position.y, 30 + c.d.y, 1e-4f);
+    EXPECT_NEAR(v[4 * 23 + 2].position.x, -10 + c.d.x, 1e-4f);  // c's bottom-right
+    EXPECT_NEAR(v[4 * 23 + 2].position.y, 10 + c.d.y, 1e-4f);
+    engine::DestroyImmediate(root);
+  }
+}
+
+TEST_F(UnderLineTextTest, UnderlineBarsHangUnderTheLowestBottomOfTheirRun) {
+  // Hand-made layouts whose units do not share one bottom (as glyphs of several sizes or
+  // baselines would): each bar's upper edge lies on the lowest bottom of its run, the first
+  // unit's bottom-left and the last unit's bottom-right corner included. Half the font size
+  // (10) tells lines apart. Units are 10 wide from x 0; no canvas, pivot term 0.
+  struct Unit {
+    float bottom_left, bottom_right, top;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Unit> units;
+    std::vector<std::pair<float, float>> bars;  // per line: centre y, width
+  } cases[] = {
+      {"lowest in the middle", {{-20, -20, 0}, {-23, -23, 0}, {-21, -21, 0}}, {{-24, 30}}},
+      {"lowest at the end", {{-20, -20, 0}, {-21, -21, 0}, {-26, -26, 0}}, {{-27, 30}}},
+      {"lowest at the first corner", {{-25, -22, 0}, {-21, -21, 0}}, {{-26, 20}}},
+      {"two lines", {{-20, -20, 0}, {-22, -22, 0}, {-60, -60, -40}, {-63, -63, -40}}, {{-23, 20}, {-64, 20}}},
+      {"last unit alone", {{-20, -20, 0}, {-24, -24, 0}, {-61, -61, -40}}, {{-25, 20}, {-62, 10}}},
+  };
+  UnderLineText* t = Make(u"x");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<engine::ui::UIVertex> verts;
+    float x = 0, line_top = 0;
+    for (const Unit& u : c.units) {
+      if (u.top != line_top) x = 0, line_top = u.top;
+      for (Vector2 p : {Vector2{x, u.top}, Vector2{x + 10, u.top}, Vector2{x + 10, u.bottom_right}, Vector2{x, u.bottom_left}})
+        verts.push_back(engine::ui::UIVertex::Simple({p.x, p.y, 0}, {255, 255, 255, 255}));
+      x += 10;
+    }
+    verts.resize(verts.size() + 4);  // the generator's trailing quad
+    UnderlineMaterial material;
+    material.startIndex = 0;
+    material.endIndex = static_cast<int32_t>(c.units.size()) - 1;
+    material.height = 2;
+    t->icons.clear();
+    t->AddUnderline(material, verts);
+    ASSERT_EQ(t->icons.size(), c.bars.size());
+    for (size_t i = 0; i < c.bars.size(); ++i) {
+      EXPECT_FLOAT_EQ(t->icons[i].position.y, c.bars[i].first) << i;
+      EXPECT_FLOAT_EQ(t->icons[i].size.x, c.bars[i].second) << i;
+      EXPECT_FLOAT_EQ(t->icons[i].position.x, c.bars[i].second / 2) << i;
+    }
+  }
+}
+
+TEST_F(UnderLineTextTest, ANestedUnderLineTextKeepsItsImages) {
+  UnderLineText* outer = Make(u"<icon name=a/>", {200, 60});
+  UnderLineText* inner = Make(u"<icon name=b/><icon name=c/>", {100, 60}, HorizontalWrapMode::Overflow, outer->gameObject());
+  // Images placed by hand: one under the outer text, one under a plain child of it, one
+  // under the inner text (that one is the inner text's).
+  auto hand_image = [](engine::GameObject* parent) {
+    engine::GameObject* o = engine::CreateGameObject("ByHand", parent);
+    o->AddComponent<engine::ui::Image>();
+    return engine::Handle<engine::GameObject>(o);
+  };
+  engine.Step(0.02f);  // both texts make their images
+  ASSERT_EQ(Images(inner).size(), 2u);
+  engine::GameObject* plain = engine::CreateGameObject("Plain", outer->gameObject());
+  auto under_outer = hand_image(outer->gameObject());
+  auto under_plain = hand_image(plain);
+  auto under_inner = hand_image(inner->gameObject());
+  std::vector<engine::Handle<engine::GameObject>> inner_images;
+  for (auto* image : Images(inner)) inner_images.emplace_back(image->gameObject());
+
+  outer->set_text(u"<icon name=d/><icon name=e/>");
+  engine.Step(0.02f);
+  engine.Step(0.02f);
+  EXPECT_FALSE(under_outer);
+  EXPECT_FALSE(under_plain);
+  EXPECT_TRUE(plain->transform() != nullptr);
+  EXPECT_TRUE(under_inner);
+  for (const auto& image : inner_images) EXPECT_TRUE(image);
+  ASSERT_NE(inner->gameObject(), nullptr);
+  EXPECT_EQ(inner->transform()->parent(), outer->transform());
+  // The outer text's own images: the two new ones, beside the plain child and the inner text.
+  int own = 0;
+  for (engine::Transform* child : outer->transform()->children())
+    if (child->GetComponent<engine::ui::Image>()) ++own;
+  EXPECT_EQ(own, 2);
+  // The inner text still shows its two icons (and the hand-placed image, until it rebuilds).
+  EXPECT_EQ(Images(inner).size(), 3u);
 }
 
 TEST_F(UnderLineTextTest, HostileTagsStayBounded) {
@@ -272,6 +414,21 @@ TEST_F(UnderLineTextTest, HostileTagsStayBounded) {
   EXPECT_GT(t->icons.size(), 0u);
   std::cerr << "10000 icon tags: " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
             << " s\n";
+  engine::DestroyImmediate(t->gameObject());
+
+  // Past the cap the tags are taken out and leave nothing: never shown as characters.
+  std::u16string hundred;
+  for (int i = 0; i < 100; ++i) hundred += u"x<icon name=a/>";
+  t = Make(hundred, {100000, 60});
+  const std::vector<engine::ui::UIVertex>* verts = nullptr;
+  std::u16string replaced = t->ReplaceIconTags(hundred, verts);
+  EXPECT_EQ(t->icons.size(), UnderLineText::kMaxIcons);
+  EXPECT_EQ(replaced.find(u'<'), std::u16string::npos);
+  EXPECT_EQ(std::count(replaced.begin(), replaced.end(), u'x'), 100);
+  EXPECT_EQ(std::count(replaced.begin(), replaced.end(), UnderLineText::nonBreakingSpace[0]),
+            static_cast<long>(UnderLineText::kMaxIcons));
+  EXPECT_EQ(replaced.size(), 100 + UnderLineText::kMaxIcons);
+  EXPECT_EQ(t->mesh().vertices.size(), 4 * replaced.size());
 }
 
 TEST(InlineIconSpan, DefaultsAndParams) {
