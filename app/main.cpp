@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -13,9 +14,12 @@
 #include <vector>
 
 #include "core/boot.h"
+#include "core/lua_manager.h"
 #include "core/system_components.h"
 #include "install.h"
 #include "options.h"
+#include "platform/device/ad_sdk.h"
+#include "platform/device/attribution_plugin.h"
 #include "platform/engine/base/application.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/base/text_resources.h"
@@ -81,6 +85,37 @@ class UnpackProgress : public engine::EngineService {
   bool tty_ = isatty(fileno(stderr)) != 0;
   bool shown_ = false;
   int last_percent_ = -100;
+};
+
+// The game's scripts live in the Lua state of the LuaManager. Once a state has run, one that is
+// gone (closed, or its host destroyed with the "GameManager" object) before the run ends leaves
+// a game whose scripts no longer run.
+class LuaStateWatch {
+ public:
+  // True once a state that was seen open is closed.
+  bool Closed() {
+    const AppFramework::LuaManager* host = AppFramework::LuaManager::Instanse();
+    const bool open = host && host->state();
+    seen_open_ = seen_open_ || open;
+    return seen_open_ && !open;
+  }
+
+ private:
+  bool seen_open_ = false;
+};
+
+// The phone's SDKs, on the Android identity: the stand-ins of the attribution plugin and of the
+// ad SDK, each answering the game's calls from its own thread as on a phone. The runner waits
+// for them at the end of every frame (Flush), so an answer reaches the game's relay before the
+// next frame however busy the machine is, and a headless run plays the same each time. They
+// outlive the engine.
+struct DeviceSdks {
+  device::AttributionPlugin plugin;
+  device::ads::AdSdk ads;
+  void Flush() {
+    plugin.Flush();
+    ads.Flush();
+  }
 };
 
 int LevelRank(engine::LogLevel level) {
@@ -174,7 +209,15 @@ int Run(const RunOptions& o) {
   // Scenes loaded by name are the scene files beside the first one.
   engine::SceneManager::SetSceneFolder(fs::absolute(o.scene).parent_path());
 
+  std::optional<DeviceSdks> sdks;
+  if (device.device().platform() == engine::RuntimePlatform::AndroidPlayer) {
+    sdks.emplace();
+    engine::Log::Info(std::string("device SDKs: the attribution plugin (") + device::AttributionPlugin::kClassName +
+                      ") and the ad SDK");
+  }
+
   int exit_code = 0;
+  bool scripts_gone = false;
   {
     engine::Engine engine;
     if (o.realtime) {
@@ -197,15 +240,23 @@ int Run(const RunOptions& o) {
     long frames = 0;
     size_t next_input = 0;
     engine.Service<UnpackProgress>();
+    LuaStateWatch lua_state;
     while (true) {
       if (o.frames && frames >= *o.frames) break;
       if (o.seconds && engine.time().time >= *o.seconds) break;
       DispatchDueInput(input, next_input, engine.time().unscaled_time);
       engine.Step(frame_seconds);
       ++frames;
+      if (sdks) sdks->Flush();
       if (engine::Application::QuitRequested() || engine::Application::Failed()) break;
       if (stop_signal != 0) {
         engine::Log::Info(std::string("stopping: ") + strsignal(stop_signal));
+        break;
+      }
+      if (lua_state.Closed()) {
+        engine::Log::Error("the Lua state closed at frame " + std::to_string(frames) +
+                           ", before the end of the run: the game's scripts no longer run");
+        scripts_gone = true;
         break;
       }
       if (o.realtime) {
@@ -214,7 +265,8 @@ int Run(const RunOptions& o) {
       }
     }
     engine.SendApplicationQuit();
-    exit_code = stop_signal != 0 ? 128 + stop_signal : engine::Application::ExitCode();
+    if (sdks) sdks->Flush();  // what they still have to say, while the scene's receivers live
+    exit_code = stop_signal != 0 ? 128 + stop_signal : scripts_gone ? 1 : engine::Application::ExitCode();
     engine::Log::Info("ran " + std::to_string(frames) + " frames");
   }
   engine::Log::RemoveListener(listener);

@@ -18,28 +18,14 @@
 
 #include "package_builder/package_builder.h"
 #include "platform/engine/base/image_codec.h"
+#include "runner_support.h"
 
 namespace {
 
-struct Result {
-  int exit_code;
-  std::string output;  // standard output and standard error
-};
-
-// Runs a shell command line, its standard error joined to its output.
-Result Shell(const std::string& command_line) {
-  std::string command = command_line + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string output;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  int status = pclose(pipe);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-Result RunHost(const std::string& args) { return Shell(std::string(GH_GAMEHOST) + " " + args); }
+using runner_test::BuildPackage;
+using runner_test::Result;
+using runner_test::RunHost;
+using runner_test::Shell;
 
 std::string Data(const char* name) { return std::string(GH_SOURCE_DIR) + "/tests/app/data/" + name; }
 
@@ -83,20 +69,6 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
   }
-}
-
-// Builds a package of one Lua script; `config` replaces the packaged config.json when given.
-std::string BuildPackage(const std::string& name, const std::optional<std::string>& config,
-                         const std::string& script =
-                             "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)") {
-  namespace tools = AppFramework::tools;
-  tools::PackageInput pkg;
-  pkg.config = {{"main_version", 3}};
-  pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
-  if (config) pkg.raw_entries.push_back({"assets/config.json", tools::Bytes(config->begin(), config->end())});
-  std::string path = ::testing::TempDir() + "/" + name + ".apk";
-  tools::BuildPackage(pkg, path);
-  return path;
 }
 
 TEST(Runner, BootsAPackageToMainAndReportsABrokenConfiguration) {
@@ -358,7 +330,9 @@ TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
 // The sample game end to end, as scripts/run-sample.sh runs it: its bundles and package are
 // built, the runner plays it with the taps of its input file, and the log and the screen
 // capture show what the game did: the timers, the badge tap, the collect effect, the level's
-// map grid read and written from Lua, and the pot darkened by its button's event binding.
+// map grid read and written from Lua, the pot darkened by its button's event binding, and
+// after the capture the loads of a missing and a broken scene, which leave the game running,
+// and the change to the reef, where a timer, UpdateBeat, a tap and the SDKs' answers arrive.
 namespace {
 
 namespace fs = std::filesystem;
@@ -383,9 +357,28 @@ TEST(SampleGame, PlaysItsLevelWithTheTapsOfItsInputFile) {
   for (const char* line : {"Main: grid cell 5 under (-0.5, 0.2) holds 2",
                            "Main: painted, it holds 5; off the grid (9, 9) reads -1",
                            "Main: the badge was tapped at 540, 800", "Main: the timer ticked three times",
-                           "coins landed at", "Main: screen captured to"})
+                           "coins landed at", "Main: screen captured to",
+                           "Main: after a missing and a broken scene the boot scene is still open: true",
+                           "Main: the scene Reef is loaded (the boot scene's fish is gone: true); the managers went "
+                           "along: true",
+                           "Main: in the reef, the timer ticked three times while UpdateBeat ran ",
+                           "Main: in the reef, the shell was tapped at 540, 800",
+                           "Main: in the reef, the attribution SDK's Init succeeded",
+                           "Main: in the reef, the rewarded video reef played (reward: true)"})
     EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
-  EXPECT_EQ(run.output.find("ERROR:"), std::string::npos) << run.output;
+  // The scene change comes after the capture, and the reef's lines after the change.
+  EXPECT_LT(run.output.find("Main: screen captured to"), run.output.find("Main: the scene Reef is loaded"));
+  EXPECT_LT(run.output.find("Main: the scene Reef is loaded"), run.output.find("Main: in the reef, the shell"));
+  // The managers go only with the scene at the end of the run.
+  EXPECT_GT(run.output.find("~GameManager was destroyed"), run.output.find("INFO: ran ")) << run.output;
+  // The two loads that cannot be done are the only errors.
+  std::vector<std::string> errors;
+  for (size_t at = run.output.find("ERROR:"); at != std::string::npos; at = run.output.find("ERROR:", at + 1))
+    errors.push_back(run.output.substr(at, run.output.find('\n', at) - at));
+  ASSERT_EQ(errors.size(), 2u) << run.output;
+  EXPECT_EQ(errors[0], "ERROR: LoadSceneAsync: there is no scene 'Missing'");
+  EXPECT_EQ(errors[1].rfind("ERROR: Loading the scene 'Broken' failed: ", 0), 0u) << errors[1];
+  EXPECT_NE(errors[1].find("'SpriteRenderer' has no field 'glow'"), std::string::npos) << errors[1];
   EXPECT_EQ(run.output.find("EXCEPTION:"), std::string::npos) << run.output;
 
   // The pot (the level's fish sprite at (-2, -4), 192 screen pixels a unit from the centre of
