@@ -16,7 +16,8 @@
 // point itself is then the world point. Empty entries and destroyed colliders are skipped;
 // whether a collider or its object is enabled is left to the collider's own overlap test.
 // The UI raycast asks it only inside rectangles (of this image and of the graphics below it
-// in the hierarchy), so the colliders narrow those hit areas and never extend them.
+// in the hierarchy), so the colliders narrow those hit areas and never extend them; and only
+// while it is enabled on an active object: disabled, it narrows nothing.
 //
 // Scenes carry it ("Collider2DButtonImage", ui_components.h); the colliders are referred to,
 // not owned. Main thread only.

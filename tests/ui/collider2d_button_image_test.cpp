@@ -183,6 +183,14 @@ TEST_F(Collider2DButtonImageTest, NarrowsTheWidgetsBelowItInTheHierarchy) {
   EXPECT_EQ(Hit({800, 350}), behind->gameObject());  // in the child's rectangle, beyond the area's
   area->isInverse = true;
   EXPECT_EQ(Hit({500, 350}), child->gameObject());
+  area->isInverse = false;
+  // Disabled, the area is no target and no filter: the child takes its whole rectangle.
+  area->set_enabled(false);
+  EXPECT_EQ(Hit({500, 350}), child->gameObject());
+  EXPECT_TRUE(child->Raycast({500, 350}));
+  EXPECT_EQ(Hit({450, 600}), behind->gameObject());  // in the area's rectangle, not the child's
+  area->set_enabled(true);
+  EXPECT_EQ(Hit({500, 350}), behind->gameObject());
 }
 
 TEST_F(Collider2DButtonImageTest, DrawsNothingWithASpriteAndAnOpaqueColour) {

@@ -4,10 +4,10 @@
 //
 // When a UI raycast (ui::Graphic::Raycast, EventSystem::Raycast) finds a point inside the
 // rectangle of a graphic whose raycastTarget is on, it asks every component implementing
-// ICanvasRaycastFilter on the graphic's own object and on each of its ancestors, nearest
-// first, whether the point is a valid hit; the first that answers false makes the graphic a
-// miss. Filters are asked whether or not they are enabled (a filter is a shape, not an
-// action). ui::Image is such a filter and accepts every point.
+// ICanvasRaycastFilter that is enabled on the graphic's own object and on each of its
+// ancestors, nearest first, whether the point is a valid hit; the first that answers false
+// makes the graphic a miss. A disabled filter is not asked and narrows nothing. ui::Image is
+// such a filter and accepts every point.
 //
 // The camera handed over is the raycast's camera for the graphic's canvas: the root canvas's
 // worldCamera when it renders in camera or world space (nullptr when that is not a Camera),

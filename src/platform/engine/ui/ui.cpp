@@ -188,7 +188,8 @@ bool Graphic::PassesRaycastFilters(Vector2 screen_point) const {
   const Camera* camera = eventCamera();
   for (Transform* t = transform(); t; t = t->parent())
     for (Component* c : t->gameObject()->components())
-      if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c); filter && !filter->IsRaycastLocationValid(screen_point, camera))
+      if (auto* filter = dynamic_cast<ICanvasRaycastFilter*>(c);
+          filter && c->isActiveAndEnabled() && !filter->IsRaycastLocationValid(screen_point, camera))
         return false;
   return true;
 }

@@ -147,8 +147,8 @@ class Graphic : public Component, public ICanvasElement {
   // object, with the flag on, the point inside its screen rectangle, and every location
   // filter on its object and its ancestors must accept the point (PassesRaycastFilters).
   virtual bool Raycast(Vector2 screen_point) const;
-  // Asks the location filters (raycast_filter.h) of the object and its ancestors, nearest
-  // first, with eventCamera(); true when none refuses the point.
+  // Asks the enabled location filters (raycast_filter.h) of the object and its ancestors,
+  // nearest first, with eventCamera(); true when none refuses the point.
   bool PassesRaycastFilters(Vector2 screen_point) const;
   // The camera UI raycasts use for this graphic's canvas (raycast_filter.h), or nullptr.
   const Camera* eventCamera() const;

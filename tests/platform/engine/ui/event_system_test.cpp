@@ -7,6 +7,7 @@
 
 #include "platform/engine/files/screen.h"
 #include "platform/engine/objects/engine.h"
+#include "platform/engine/ui/raycast_filter.h"
 #include "platform/engine/ui/ui.h"
 
 namespace {
@@ -60,6 +61,27 @@ TEST_F(EventSystemTest, ATapClicksTheTopmostGraphicAndAHandlerlessChildPassesItT
   es.PointerUp({52, 50});
   EXPECT_EQ(log_, (std::vector<std::string>{"front:enter", "front:down", "front:up", "front:click", "front:exit"}));
   (void)back;
+}
+
+// A location filter that refuses every point.
+class RefuseAll : public Component, public ui::ICanvasRaycastFilter {
+ public:
+  bool IsRaycastLocationValid(Vector2, const Camera*) override { return false; }
+};
+
+TEST_F(EventSystemTest, OnlyEnabledLocationFiltersOfTheObjectAndItsAncestorsAreAsked) {
+  GameObject* back = Panel("back", nullptr, false);
+  GameObject* front = Panel("front", nullptr, false);
+  GameObject* label = Panel("label", front, false);
+  EventSystem& es = EventSystem::current();
+  ASSERT_EQ(es.Raycast({50, 50}), label);
+  auto* filter = front->AddComponent<RefuseAll>();
+  EXPECT_EQ(es.Raycast({50, 50}), back);  // refuses for front and for label below it
+  filter->set_enabled(false);
+  EXPECT_EQ(es.Raycast({50, 50}), label);
+  EXPECT_TRUE(label->GetComponent<ui::Image>()->Raycast({50, 50}));
+  filter->set_enabled(true);
+  EXPECT_FALSE(label->GetComponent<ui::Image>()->Raycast({50, 50}));
 }
 
 TEST_F(EventSystemTest, ADragPastTheThresholdBeginsDragsEndsAndMakesNoClick) {
