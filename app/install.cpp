@@ -20,7 +20,9 @@ void InstallPackage(const engine::Device& device, const fs::path& package) {
     fs::create_directories(installed.parent_path());
     // An install that was killed part-way left its temporary copy beside the package.
     AppFramework::RemoveStaleTempFiles(installed.parent_path().string(), false);
-    AppFramework::WriteFileAtomic(installed.string(), AppFramework::ReadFileBytes(package.string()));
+    // Copied by the kernel where it can, in blocks otherwise: memory does not grow with the
+    // package.
+    AppFramework::CopyFileAtomic(package.string(), installed.string());
     engine::Log::Info("installed " + package.string() + " as " + installed.string());
     return;
   }
@@ -44,9 +46,10 @@ void InstallPackage(const engine::Device& device, const fs::path& package) {
     if (relative.empty() || relative.back() == '/') continue;
     fs::path target = AppFramework::ConfinedPath(content, relative);
     fs::create_directories(target.parent_path());
-    std::optional<std::vector<uint8_t>> bytes = archive.Read(name);
-    if (!bytes) continue;
-    AppFramework::WriteFileAtomic(target.string(), *bytes, AppFramework::FileSync::None);
+    // Streamed into place block by block.
+    AppFramework::AtomicFile file(target.string(), AppFramework::FileSync::None);
+    if (!archive.ReadBlocks(name, [&](std::span<uint8_t> block) { file.Write(block); })) continue;
+    file.Commit();
     ++count;
   }
   engine::Log::Info("installed " + std::to_string(count) + " packaged files of " + package.string() + " into " +

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libluajit-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev lua-bitop-dev
-  liblzma-dev libssl-dev libcurl4-openssl-dev libzip-dev nlohmann-json3-dev
+  liblzma-dev libssl-dev libcurl4-openssl-dev libzip-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libjpeg-dev
   libprotobuf-dev protobuf-compiler libbox2d-dev libicu-dev clang libclang-rt-14-dev
   xz-utils lzma-alone openssl zip unzip python3 coreutils

@@ -1,8 +1,10 @@
 #include "core/archive_parts_unpack.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <span>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,8 +25,6 @@ namespace AppFramework {
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024;
-
-std::atomic<int> running_threads{0};
 
 // An archive opened from memory; closes itself.
 class OpenArchive {
@@ -104,8 +104,22 @@ std::string CheckEntries(zip_t* archive, std::vector<EntryName>& names) {
   return {};
 }
 
-// Writes entry `index` of `archive` to `target` in blocks; returns an error text.
+// Writes entry `index` of `archive` to `target` in blocks; returns an error text. The data must
+// match the entry's declared sizes: no more than its size is read (one byte more tells an
+// entry that inflates to more), a stored entry's sizes agree, and the checksum is checked at
+// its end.
 std::string ExtractFile(zip_t* archive, zip_uint64_t index, const fs::path& target, const std::atomic<bool>& cancel) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    return "cannot read the entry: " + std::string(zip_strerror(archive));
+  }
+  const uint64_t declared = st.size;
+  if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE && (st.valid & ZIP_STAT_COMP_SIZE) &&
+      st.comp_size != declared) {
+    return "its data does not match its declared sizes (stored, " + std::to_string(st.comp_size) + " bytes for " +
+           std::to_string(declared) + ")";
+  }
   zip_file_t* in = zip_fopen_index(archive, index, 0);
   if (!in) return "cannot read the entry: " + std::string(zip_strerror(archive));
   // O_NOFOLLOW: the confinement check found no link, and none may appear in its place.
@@ -117,17 +131,24 @@ std::string ExtractFile(zip_t* archive, zip_uint64_t index, const fs::path& targ
   }
   std::string error;
   std::vector<char> block(kBlockSize);
+  uint64_t total = 0;
   while (error.empty()) {
     if (cancel.load(std::memory_order_relaxed)) {
       error = "cancelled";
       break;
     }
-    const zip_int64_t got = zip_fread(in, block.data(), block.size());
+    const uint64_t want = std::min<uint64_t>(block.size(), declared - total + 1);
+    const zip_int64_t got = zip_fread(in, block.data(), want);
     if (got < 0) {
       error = "cannot read the entry: " + std::string(zip_file_strerror(in));
       break;
     }
     if (got == 0) break;
+    total += static_cast<uint64_t>(got);
+    if (total > declared) {
+      error = "its data is longer than its declared size of " + std::to_string(declared) + " bytes";
+      break;
+    }
     for (zip_int64_t done = 0; done < got;) {
       const ssize_t wrote = ::write(out, block.data() + done, static_cast<size_t>(got - done));
       if (wrote < 0) {
@@ -138,11 +159,50 @@ std::string ExtractFile(zip_t* archive, zip_uint64_t index, const fs::path& targ
       done += wrote;
     }
   }
+  if (error.empty() && total < declared) {
+    error = "its data is shorter than its declared size of " + std::to_string(declared) + " bytes";
+  }
   if (::close(out) != 0 && error.empty()) error = "cannot write " + target.string() + ": " + std::strerror(errno);
   // zip_fclose reports a CRC mismatch of a damaged entry.
   if (zip_fclose(in) != 0 && error.empty()) error = "the entry is damaged (its checksum does not match)";
+  // What a refused entry wrote is not its content.
+  if (!error.empty()) ::unlink(target.c_str());
   return error;
 }
+
+// One part of the archive: its name in the list, as messages show it, and where it is read.
+struct Part {
+  std::string name;
+  std::string shown;
+  engine::FileSource source;
+};
+
+// The parts joined in order into one buffer made for their total size, each read straight
+// into its place. Throws naming a part that is missing or cannot be read.
+std::vector<uint8_t> JoinParts(const std::vector<Part>& parts, const std::atomic<bool>& cancel) {
+  uint64_t total = 0;
+  for (const Part& part : parts) {
+    const std::optional<uint64_t> size = engine::SourceSize(part.source);
+    if (!size) throw std::runtime_error("the archive part '" + part.name + "' is not in the package (" + part.shown + ")");
+    total += *size;
+  }
+  std::vector<uint8_t> archive;
+  archive.reserve(static_cast<size_t>(total));
+  for (const Part& part : parts) {
+    try {
+      const bool found = engine::ReadSourceBlocks(part.source, [&](std::span<uint8_t> block) {
+        if (cancel.load(std::memory_order_relaxed)) throw std::runtime_error("cancelled");
+        archive.insert(archive.end(), block.begin(), block.end());
+      });
+      if (!found) throw std::runtime_error("it is not in the package");
+    } catch (const std::exception& e) {
+      throw std::runtime_error(part.shown + ": cannot read the archive part (" + e.what() + ")");
+    }
+  }
+  return archive;
+}
+
+std::atomic<int> running_extractions{0};
 
 }  // namespace
 
@@ -187,7 +247,13 @@ std::string ExtractAll(const std::vector<uint8_t>& archive, const std::string& f
 
 }  // namespace zip_archive
 
-int ArchivePartsUnpack::RunningThreads() { return running_threads.load(std::memory_order_acquire); }
+int ArchivePartsUnpack::RunningExtractions() { return running_extractions.load(std::memory_order_acquire); }
+
+ArchivePartsUnpack::~ArchivePartsUnpack() {
+  Cancel();
+  // Waits for the extraction when a worker runs it: nothing is written after.
+  extraction_.reset();
+}
 
 void ArchivePartsUnpack::Cancel() {
   if (state_) state_->cancel.store(true, std::memory_order_relaxed);
@@ -202,55 +268,52 @@ engine::Task ArchivePartsUnpack::Run(std::vector<std::string> parts, Settings se
     co_return;
   }
 
-  // 1. The parts, joined in list order.
-  std::vector<uint8_t> archive;
+  // 1. Where each part is read.
+  std::vector<Part> sources;
   const PackageReader reader = PackageReader::ForThisDevice();
   for (const std::string& part : parts) {
     const std::string name(Trim(part));
     engine::Log::Info("unzip->" + std::string(Trim(reader.Name(part))));
-    PackageRead read;
-    co_await reader.Read(name, read);
-    if (!read.ok()) {
-      failure_ = reader.Name(name) + ": cannot read the archive part (" + read.error + ")";
+    try {
+      sources.push_back({name, reader.Name(name), reader.Source(name)});
+    } catch (const std::exception& e) {
+      failure_ = reader.Name(name) + ": cannot read the archive part (" + e.what() + ")";
       co_return;
     }
-    archive.insert(archive.end(), read.bytes.begin(), read.bytes.end());
   }
 
-  const long long count = zip_archive::CountEntries(archive);
-  engine::Log::Info("unzip total files: " + std::to_string(count));
-  if (count < 0) {
-    failure_ = "the joined archive parts are not a zip archive";
-    co_return;
-  }
-  entry_count_ = count;
-
-  // 2. Extraction on a background thread that shares only `state`.
+  // 2. The join, the count and the extraction on an I/O worker that shares only `state`.
   state_ = std::make_shared<State>();
-  state_->archive = std::move(archive);
-  state_->folder = data_path;
-  running_threads.fetch_add(1, std::memory_order_acq_rel);
-  std::thread([state = state_] {
-    const bool valid = zip_archive::Validate(state->archive);
+  extraction_ = engine::FileIo::Current().Run([state = state_, sources = std::move(sources), data_path] {
+    running_extractions.fetch_add(1, std::memory_order_acq_rel);
+    struct Running {
+      ~Running() { running_extractions.fetch_sub(1, std::memory_order_acq_rel); }
+    } running;
+    const std::vector<uint8_t> archive = JoinParts(sources, state->cancel);
+    const long long count = zip_archive::CountEntries(archive);
+    engine::Log::Info("unzip total files: " + std::to_string(count));
+    if (count < 0) throw std::runtime_error("the joined archive parts are not a zip archive");
+    state->entries.store(count, std::memory_order_relaxed);
+    const bool valid = zip_archive::Validate(archive);
     engine::Log::Info(std::string("unzip Validate: ") + (valid ? "True" : "False"));
-    state->error = zip_archive::ExtractAll(state->archive, state->folder, state->extracted, state->cancel);
+    const std::string error = zip_archive::ExtractAll(archive, data_path, state->extracted, state->cancel);
+    if (!error.empty()) throw std::runtime_error("cannot extract the archive parts: " + error);
     // The extracted files become durable before the boot may store the version.
-    if (state->error.empty()) SyncFileSystemOf(state->folder);
-    state->done.store(true, std::memory_order_release);
-    running_threads.fetch_sub(1, std::memory_order_acq_rel);
-  }).detach();
+    SyncFileSystemOf(data_path);
+  });
 
-  // 3. The bar follows the extracted entries once a frame until the thread has returned.
+  // 3. The bar follows the extracted entries once a frame until the extraction has returned.
   while (true) {
-    const bool done = state_->done.load(std::memory_order_acquire);
+    const bool done = extraction_->isDone();
+    const long long count = state_->entries.load(std::memory_order_relaxed);
     const int extracted = state_->extracted.load(std::memory_order_relaxed);
     progress_ = count > 0 ? std::min(1.0f, static_cast<float>(extracted) / static_cast<float>(count)) : (done ? 1.0f : 0.0f);
     if (settings.show_progress) settings.show_progress(progress_);
     if (done) break;
     co_await engine::EndOfFrame{};
   }
-  if (!state_->error.empty()) {
-    failure_ = "cannot extract the archive parts: " + state_->error;
+  if (!extraction_->ok()) {
+    failure_ = extraction_->error();
     co_return;
   }
 

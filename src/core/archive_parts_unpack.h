@@ -3,25 +3,35 @@
 // parts, run by the boot component (boot.h) instead of the file-list unpack when the packaged
 // configuration lists the parts under "unzips".
 //
-// Run joins the parts in list order (each read through the PackageReader, so "jar:file://"
-// on Android and plain files elsewhere), counts the archive's entries and starts a background
-// thread that extracts every entry into the data folder; the task then shows the share of
-// extracted entries once a frame and, once the thread has returned, unpacks the packed file
-// list that the archive brings along ("files.txt.zip.bytes" -> "files.txt").
+// Run starts one file operation on the engine's I/O workers (FileIo::Run, platform/engine/
+// files/file_io.h) that joins the parts in list order into one buffer made for their total
+// size (each read from the installed package's entry on Android, from the plain folder
+// elsewhere, straight into its place: the archive is held once), counts the archive's entries,
+// extracts every entry into the data folder and syncs it; the task meanwhile shows the share
+// of extracted entries once a frame and, once the extraction has returned, unpacks the packed
+// file list that the archive brings along ("files.txt.zip.bytes" -> "files.txt").
+//
+// Pace: like every file operation in flight, the extraction holds each frame's task phase up
+// to the I/O completion budget, so without a real-time clock the frames keep pace with it
+// instead of running far ahead (a run of so many seconds reaches its end, not its limit).
 //
 // Safety: every entry name is confined to the data folder (base/safe_path.h) and links are
-// refused before anything is extracted; one unsafe entry refuses the whole archive, with an
-// error naming it. An entry named like the unpack's own pending list is refused the same way.
+// refused before anything is extracted; so are names that collide (an entry name given twice,
+// a file that another entry needs as a folder; FolderNames) and the unpack's own list names.
+// One refused entry refuses the whole archive, with an error naming it. An entry's data must
+// match its declared sizes: the extraction reads no more than the declared size (an entry
+// that inflates to more refuses the archive before more is written), a stored entry's sizes
+// agree, and the checksum is checked at the entry's end.
 //
-// Failures: a part that cannot be read, an archive libzip cannot open, an entry that cannot
-// be extracted or a missing packed file list end the unpack as failed (failure()): the boot
-// then stores no version, so the next start unpacks again. The validation result of the
-// archive is logged ("unzip Validate: True/False") and does not stop the extraction by itself.
+// Failures: a part that is not in the package (named), one that cannot be read, an archive
+// libzip cannot open, an entry that cannot be extracted or a missing packed file list end the
+// unpack as failed (failure()): the boot then stores no version, so the next start unpacks
+// again. The validation result of the archive is logged ("unzip Validate: True/False") and
+// does not stop the extraction by itself.
 //
-// Threads: the background thread shares only its own state with the component (a shared
-// pointer: the archive bytes, which the main thread no longer touches, and atomic counters);
-// Cancel (called when the owner goes) makes it stop at the next entry or block, and it never
-// touches the component. The thread is detached: it does not keep the process alive.
+// Threads: the worker shares only its own state with the component (a shared pointer: the
+// parts' sources and atomic counters); Cancel (called when the owner goes, before its tasks
+// stop) makes it stop at the next entry or block, and it never touches the component.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -29,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/files/file_io.h"
 #include "platform/engine/objects/task.h"
 
 namespace AppFramework {
@@ -53,7 +64,7 @@ class ArchivePartsUnpack {
   };
 
   ArchivePartsUnpack() = default;
-  ~ArchivePartsUnpack() { Cancel(); }
+  ~ArchivePartsUnpack();
   ArchivePartsUnpack(const ArchivePartsUnpack&) = delete;
   ArchivePartsUnpack& operator=(const ArchivePartsUnpack&) = delete;
 
@@ -61,31 +72,28 @@ class ArchivePartsUnpack {
   // in order). When it ends, failure() tells whether the start-up can go on.
   engine::Task Run(std::vector<std::string> parts, Settings settings);
 
-  // Asks the background thread to stop; harmless when none runs.
+  // Asks the extraction to stop; harmless when none runs.
   void Cancel();
 
   const std::optional<std::string>& failure() const { return failure_; }
 
   // ---- views for tests
   float progress() const { return progress_; }
-  long long entry_count() const { return entry_count_; }
+  long long entry_count() const { return state_ ? state_->entries.load(std::memory_order_relaxed) : 0; }
   size_t extracted() const { return state_ ? static_cast<size_t>(state_->extracted.load(std::memory_order_relaxed)) : 0; }
-  // Background threads of this process still running (their component may be gone).
-  static int RunningThreads();
+  // Extractions of this process still running on a worker (their component may be gone).
+  static int RunningExtractions();
 
  private:
-  // What the background thread shares with the component.
+  // What the extraction shares with the component.
   struct State {
-    std::vector<uint8_t> archive;  // written before the thread starts, then read only
-    std::string folder;
+    std::atomic<long long> entries{0};  // the archive's entries, once counted
     std::atomic<int> extracted{0};
     std::atomic<bool> cancel{false};
-    std::atomic<bool> done{false};  // extraction returned; `error` is set before it
-    std::string error;
   };
 
   std::shared_ptr<State> state_;
-  long long entry_count_ = 0;
+  std::shared_ptr<engine::FileOperation> extraction_;
   float progress_ = 0;
   std::optional<std::string> failure_;
 };

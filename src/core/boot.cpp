@@ -137,9 +137,10 @@ void Main::Start() {
 }
 
 void Main::OnDestroy() {
+  // The extraction is told to stop before its task does, so the wait for it is short.
+  archive_unpack_.Cancel();
   StopAllCoroutines();
   unpack_.SavePendingList();
-  archive_unpack_.Cancel();
 }
 
 void Main::Fail(const std::string& message) {

@@ -20,8 +20,8 @@ std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes
 std::string Trimmed(std::string_view text) { return std::string(Trim(text)); }
 
 std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std::string& key) {
-  if (!use_xor) return bytes;
-  return Util::xor_(bytes, key);
+  if (use_xor) Util::XorInPlace(bytes, key, 0);
+  return bytes;
 }
 
 }  // namespace
@@ -359,41 +359,36 @@ engine::Task FileListUnpack::CopyOne(const std::string& path) {
     co_return;
   }
 
-  // The read and the write run on the engine's I/O workers; this task resumes on the main
-  // thread as each completes, within the frame it completes in.
-  const std::string source = Trimmed(stored);
-  std::shared_ptr<engine::FileOperation> read;
+  // The copy runs on one of the engine's I/O workers, streamed in blocks and unmasked on the
+  // way; this task resumes on the main thread within the frame it completes in. In place:
+  // until the data folder is synced and the pending list rewritten, the file is still listed
+  // as pending, so a copy torn by a kill is made again on the next start.
+  engine::FileSource source;
   try {
-    read = reader_.ReadOnWorker(source);
+    source = reader_.Source(Trimmed(stored));
   } catch (const std::exception& e) {
     engine::Log::Error("cannot read the packaged file '" + path + "' (" + e.what() + ")");
     ++copies_failed_;
     co_return;
   }
-  co_await read;
-  if (read->missing()) {
+  engine::BlockTransform unmask;
+  if (use_xor_) {
+    unmask = [key = stored](std::span<uint8_t> block, uint64_t offset) { Util::XorInPlace(block, key, offset); };
+  }
+  std::shared_ptr<engine::FileOperation> copy =
+      engine::FileIo::Current().Copy(std::move(source), target.string(), std::move(unmask));
+  copies_in_flight_[path] = {copy, target};
+  co_await copy;
+  copies_in_flight_.erase(path);
+  if (copy->missing()) {
     engine::Log::Warning("the packaged file '" + path + "' is missing from the package; skipped");
     pending_files_.Remove(path);
     co_return;
   }
-  if (!read->ok()) {
-    // A damaged entry: keep it pending, so the next start tries again.
-    engine::Log::Error("cannot read the packaged file '" + path + "' (" + read->error() + ")");
-    ++copies_failed_;
-    co_return;
-  }
-  // In place: until the data folder is synced and the pending list rewritten, the file is
-  // still listed as pending, so a copy torn by a kill is made again on the next start.
-  std::shared_ptr<engine::FileOperation> write =
-      engine::FileIo::Current().WriteInPlace(target.string(), Unmask(std::move(read->bytes()), use_xor_, stored));
-  read.reset();
-  writes_in_flight_[path] = write;
-  write_targets_[path] = target;
-  co_await write;
-  writes_in_flight_.erase(path);
-  write_targets_.erase(path);
-  if (!write->ok()) {
-    engine::Log::Error("cannot write '" + target.string() + "': " + write->error());
+  if (!copy->ok()) {
+    // A damaged entry or a target that cannot be written: it stays pending, so the next start
+    // tries again.
+    engine::Log::Error("cannot copy the packaged file '" + path + "': " + copy->error());
     ++copies_failed_;
     co_return;
   }
@@ -404,19 +399,17 @@ void FileListUnpack::SavePendingList() {
   if (!save_pending_on_destroy_) return;
   save_pending_on_destroy_ = false;
   const std::string pending_path = data_path_ + unpack_names::kPendingList;
-  // The owner going in the middle: the writes still under way are waited for (a queued one
-  // may already be on a worker), and their files removed: those copies are still pending, so
-  // the next start makes them again, and meanwhile the data folder holds exactly the files
-  // the list does not name. Nothing is written after this.
-  if (!writes_in_flight_.empty()) {
-    engine::FileIo& io = engine::FileIo::Current();
-    for (const auto& [path, write] : writes_in_flight_) {
-      io.Wait(*write);
+  // The owner going in the middle (its tasks stopped): the copies still in flight go, those
+  // not begun dropped and those on a worker waited for, and their files removed: those copies
+  // are still pending, so the next start makes them again, and meanwhile the data folder
+  // holds exactly the files the list does not name. Nothing is written after this.
+  if (!copies_in_flight_.empty()) {
+    for (auto& [path, copy] : copies_in_flight_) {
+      copy.operation.reset();
       std::error_code ignored;
-      fs::remove(write_targets_.at(path), ignored);
+      fs::remove(copy.target, ignored);
     }
-    writes_in_flight_.clear();
-    write_targets_.clear();
+    copies_in_flight_.clear();
   }
   try {
     // The copies were written without a sync: make them durable before the list stops

@@ -12,14 +12,15 @@
 // (base/safe_path.h) before anything is read or written with it; one unsafe entry refuses the
 // whole package before any file is copied. The copies are written without a sync each; the
 // data folder is synced before the pending list says they are done (when the unpack
-// completes, and when the owner goes in the middle). Each copy's read and write are file
-// operations of the engine (platform/engine/files/file_io.h), run on its I/O workers and completed
-// on the main thread. When the owner goes in the middle, SavePendingList first waits for the
-// writes under way and removes their files (those copies are still pending; one still reading
-// is dropped with its task), so the data folder holds exactly the files the list does not
-// name, and nothing is written after. The copies are written in place, not
-// through a temporary file: a file is named by the pending list until that sync, so one torn
-// by a kill is copied again; their write-back starts as each is written.
+// completes, and when the owner goes in the middle). Each copy is one file operation of the
+// engine (FileIo::Copy, platform/engine/files/file_io.h): read from the package, unmasked and
+// written in blocks on an I/O worker, so memory does not grow with the files, and completed
+// on the main thread. When the owner goes in the middle (its tasks stopped first),
+// SavePendingList drops the copies not begun, waits for those under way and removes their
+// files (those copies are still pending), so the data folder holds exactly the files the list
+// does not name, and nothing is written after. The copies are written in place, not through
+// a temporary file: a file is named by the pending list until that sync, so one torn by a
+// kill is copied again; their write-back starts as each is written.
 //
 // Reserved names: a listed file whose name in the data folder is one of the unpack's own
 // (the pending list, "files.txt", the packed list, the name-map copy at the top level, or a
@@ -97,7 +98,8 @@ class FileListUnpack {
 
   // Writes the entries still to copy to the pending list (removing it when none are left),
   // once the copies so far are durable; does nothing unless the copies have started and the
-  // list has not been written since.
+  // list has not been written since. In the middle of the copies, call it once the owner's
+  // tasks are stopped.
   void SavePendingList();
 
   // Why the unpack stopped, when it failed.
@@ -149,9 +151,12 @@ class FileListUnpack {
   bool starting_copies_ = false;
   // Folders below the data folder already confined and created ("" for the data folder).
   std::unordered_set<std::string> ready_folders_;
-  // The copies' writes on the I/O workers, by listed path.
-  std::unordered_map<std::string, std::shared_ptr<engine::FileOperation>> writes_in_flight_;
-  std::unordered_map<std::string, std::filesystem::path> write_targets_;
+  // The copies on the I/O workers, by listed path.
+  struct CopyInFlight {
+    std::shared_ptr<engine::FileOperation> operation;
+    std::filesystem::path target;
+  };
+  std::unordered_map<std::string, CopyInFlight> copies_in_flight_;
   int copies_running_ = 0;
   int copies_failed_ = 0;
   size_t need_unzip_count_ = 0;

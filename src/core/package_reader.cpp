@@ -92,15 +92,14 @@ engine::Task PackageReader::Read(const std::string& relative, PackageRead& out) 
   }
 }
 
-std::shared_ptr<engine::FileOperation> PackageReader::ReadOnWorker(const std::string& relative) const {
+engine::FileSource PackageReader::Source(const std::string& relative) const {
   std::string reason;
   if (!IsSafeRelativePath(relative, &reason)) throw UnsafePathError(relative, reason);
-  engine::FileIo& io = engine::FileIo::Current();
   if (through_requests_) {
     if (package_path_.empty()) throw std::runtime_error(folder_ + ": not an address into a package");
-    return io.ReadPackageEntry(package_path_, package_prefix_ + relative);
+    return engine::FileSource::InPackage(package_path_, package_prefix_ + relative);
   }
-  return io.ReadFile(ConfinedPath(folder_, relative).string());
+  return engine::FileSource::File(ConfinedPath(folder_, relative).string());
 }
 
 std::vector<std::string> PackageReader::RepeatedNames() const {

@@ -47,11 +47,10 @@ class PackageReader {
   // with `relative` and `out` named locals (task.h).
   engine::Task Read(const std::string& relative, PackageRead& out) const;
 
-  // Reads the packaged file `relative` on the engine's I/O workers (file_io.h): through the
-  // installed package's entry on Android, from the plain folder elsewhere, with the outcomes
-  // of Read (a package entry or file that is not there is missing). Await the operation; a
-  // refused name throws UnsafePathError before anything is read.
-  std::shared_ptr<engine::FileOperation> ReadOnWorker(const std::string& relative) const;
+  // Where the engine's I/O workers (file_io.h) read the packaged file `relative`: the
+  // installed package's entry on Android, the file of the plain folder elsewhere. A refused
+  // name throws UnsafePathError.
+  engine::FileSource Source(const std::string& relative) const;
 
   // The names (relative to the folder) that the installed package gives to more than one
   // entry; through requests only (a plain folder cannot hold a name twice), else none.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -115,6 +116,9 @@ class Util {
   static void DecompressFileLZMA(const std::string& in_path, const std::string& out_path);
   // data[i] ^ key[i % key length]; an empty key with non-empty data throws.
   static Bytes xor_(const Bytes& data, std::string_view key);  // "xor" for scripts
+  // The same mask applied in place to the part of a longer text that starts at `offset`
+  // (data[i] ^= key[(offset + i) % key length]), for data that goes by in blocks.
+  static void XorInPlace(std::span<uint8_t> data, std::string_view key, uint64_t offset);
   static void xorfile(const std::string& in_path, const std::string& out_path, std::string_view key);
 
   // ---- protocol-buffer data (util_pb.cpp)

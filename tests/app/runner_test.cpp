@@ -119,10 +119,10 @@ TEST(Runner, BootsAPackageThatBringsItsFilesInArchiveParts) {
   const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
   const std::string root = ::testing::TempDir() + "/runner-parts";
   std::filesystem::remove_all(root);
-  // Paced to the wall clock: the extraction runs on its own thread, which frames run as fast
-  // as they can would outpace on a loaded machine.
-  Result r = RunHost("run --scene " + scene + " --install " + package + " --device-root " + root +
-                     " --realtime --seconds 120");
+  // Frames run as fast as they can, each held up to the I/O budget while the extraction runs
+  // on its worker: the run reaches "Main" within its 30 seconds of game time on a loaded
+  // machine too.
+  Result r = RunHost("run --scene " + scene + " --install " + package + " --device-root " + root + " --seconds 30");
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("unzip total files: 22"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("script Main runs"), std::string::npos) << r.output;

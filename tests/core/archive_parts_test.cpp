@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include "boot_support.h"
+#include "support/zip_in_memory.h"
 #include "core/archive_parts_unpack.h"
 #include "platform/engine/base/application.h"
 #include "platform/engine/ui/ui.h"
@@ -27,38 +28,24 @@ using engine::RuntimePlatform;
 // in "@again" is a second entry of the name without the suffix.
 Bytes ZipOf(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::vector<std::pair<std::string, std::string>> renames;
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(out);
-  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-  EXPECT_NE(za, nullptr);
+  std::vector<test_support::ZipEntryIn> in;
   for (const auto& [raw_name, content] : entries) {
-    std::string name = raw_name;
-    const bool link = name.size() > 5 && name.ends_with("@link");
-    if (link) name.resize(name.size() - 5);
-    if (name.ends_with("@again")) {
-      // Written under a stand-in name of the same length, renamed once the archive is made.
-      name.resize(name.size() - 6);
-      std::string stand_in = name;
-      stand_in.back() = '\x01';
-      renames.emplace_back(stand_in, name);
-      name = stand_in;
+    test_support::ZipEntryIn entry{raw_name, Bytes(content.begin(), content.end())};
+    if (entry.name.size() > 5 && entry.name.ends_with("@link")) {
+      entry.name.resize(entry.name.size() - 5);
+      entry.unix_mode = S_IFLNK | 0777u;
     }
-    zip_source_t* source = zip_source_buffer(za, content.data(), content.size(), 0);
-    const zip_int64_t index = zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_RAW);
-    EXPECT_GE(index, 0) << name;
-    if (link) zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+    if (entry.name.ends_with("@again")) {
+      // Written under a stand-in name of the same length, renamed once the archive is made.
+      entry.name.resize(entry.name.size() - 6);
+      std::string stand_in = entry.name;
+      stand_in.back() = '\x01';
+      renames.emplace_back(stand_in, entry.name);
+      entry.name = stand_in;
+    }
+    in.push_back(std::move(entry));
   }
-  EXPECT_EQ(zip_close(za), 0);
-  zip_source_open(out);
-  zip_stat_t st;
-  zip_source_stat(out, &st);
-  Bytes bytes(st.size);
-  zip_source_read(out, bytes.data(), bytes.size());
-  zip_source_close(out);
-  zip_source_free(out);
-  zip_error_fini(&error);
+  Bytes bytes = test_support::ZipInMemory(in);
   for (const auto& [from, to] : renames) AppFramework::tools::RenameEntry(bytes, from, to);
   return bytes;
 }
@@ -73,10 +60,10 @@ PackageInput WithArchive(int version, const Bytes& zip) {
 }
 
 void WaitForExtractionThreads() {
-  for (int i = 0; i < 2000 && ArchivePartsUnpack::RunningThreads() > 0; ++i) {
+  for (int i = 0; i < 2000 && ArchivePartsUnpack::RunningExtractions() > 0; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(ArchivePartsUnpack::RunningThreads(), 0) << "the extraction thread did not stop";
+  ASSERT_EQ(ArchivePartsUnpack::RunningExtractions(), 0) << "the extraction thread did not stop";
 }
 
 class ArchivePartsThread : public BootOnPlatform {
@@ -171,7 +158,7 @@ TEST_P(ArchivePartsThread, AMissingOrDamagedPartFailsAndStoresNoVersion) {
   };
   const Case cases[] = {
       {"missing part", [](PackageInput& p, const PackageContents&) { p.drop_entries.insert("assets/game.zip.002"); },
-       "game.zip.002: cannot read the archive part"},
+       "the archive part 'game.zip.002' is not in the package"},
       {"damaged part",
        [](PackageInput& p, const PackageContents& built) {
          for (const auto& entry : built.entries) {
@@ -254,6 +241,41 @@ TEST_P(ArchivePartsThread, UnsafeOrCollidingEntriesRefuseTheArchiveBeforeAnythin
     EXPECT_FALSE(fs::exists(DataPath().parent_path().parent_path() / "escaped.txt"));
     EXPECT_FALSE(fs::exists(root_ / "escaped.txt"));
     EXPECT_FALSE(fs::exists("/absolute.txt"));
+    EXPECT_EQ(StoredVersion(), std::nullopt);
+  }
+}
+
+// An entry whose data does not match its declared size: the one of the kind is
+// declared as 10 bytes and inflates to 8 MiB. The archive is refused naming the entry, and
+// nothing of that entry stays.
+TEST_P(ArchivePartsThread, AnEntryLongerOrShorterThanItsDeclaredSizeRefusesTheArchive) {
+  struct Case {
+    uint32_t declared;
+    const char* why;
+  };
+  int version = 1;
+  for (const Case& c : {Case{10, "longer than its declared size of 10 bytes"},
+                        Case{(8u << 20) + 5, "shorter than its declared size"}}) {
+    SCOPED_TRACE(c.why);
+    Bytes zip = ZipOf({{"aaa_first.txt", "first"}, {"big.bin", std::string(8u << 20, '\0')}});
+    // The size field (24) of the entry's central directory record (46 bytes, then its name).
+    const std::string name = "big.bin";
+    for (size_t at = 0; at + 46 + name.size() <= zip.size(); ++at) {
+      if (zip[at] == 'P' && zip[at + 1] == 'K' && zip[at + 2] == 1 && zip[at + 3] == 2 &&
+          std::equal(name.begin(), name.end(), zip.begin() + long(at + 46))) {
+        for (int i = 0; i < 4; ++i) zip[at + 24 + size_t(i)] = uint8_t(c.declared >> (8 * i));
+      }
+    }
+    Install(WithArchive(version++, zip));
+    Restart();
+    LoadBoot();
+    RunBoot();
+    WaitForExtractionThreads();
+    EXPECT_TRUE(engine::Application::Failed());
+    EXPECT_NE(engine::Application::FailureMessage().find("'big.bin': its data is " + std::string(c.why)),
+              std::string::npos)
+        << engine::Application::FailureMessage();
+    EXPECT_FALSE(fs::exists(DataPath() / "big.bin"));
     EXPECT_EQ(StoredVersion(), std::nullopt);
   }
 }

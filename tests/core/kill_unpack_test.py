@@ -31,6 +31,7 @@ installed again and must unpack in full, to a data folder identical to the clean
 
     kill_unpack_test.py --gamehost BIN --package-tool BIN --scene BOOT.json [--kills N]
     kill_unpack_test.py ... --long      # GH_KILL_TEST_KILLS kills; skipped (77) when unset
+    kill_unpack_test.py ... --large N   # N files of 2-8 MiB besides the small ones
 
 Exit status: 0 passed, 1 failed, 2 usage error, 77 skipped. The work folder is removed on
 success and kept (and named) on failure; --seed repeats a run's package and kill moments.
@@ -84,7 +85,7 @@ def settings_file(root: Path) -> Path:
     return app_folder(root) / "shared_prefs" / "settings.json"
 
 
-def make_game(folder: Path, rng: random.Random, count: int, min_size: int, max_size: int) -> None:
+def make_game(folder: Path, rng: random.Random, count: int, min_size: int, max_size: int, large: int = 0) -> None:
     (folder / "lua").mkdir(parents=True)
     # "Main" only marks the end of the start-up; the run then lasts its --frames.
     (folder / "lua" / "Main.lua").write_text(f'io.stderr:write("{MAIN_LINE}\\n")\n')
@@ -95,6 +96,11 @@ def make_game(folder: Path, rng: random.Random, count: int, min_size: int, max_s
         target = folder / subfolders[i % len(subfolders)] / f"file{i:04d}.bin"
         target.parent.mkdir(parents=True, exist_ok=True)
         target.write_bytes(rng.randbytes(rng.randint(min_size, max_size)))
+    # A few files of several MiB, each copied in many blocks: a kill lands inside one.
+    for i in range(large):
+        target = folder / "res" / "large" / f"bundle{i:02d}.ab"
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(rng.randbytes(rng.randint(2 << 20, 8 << 20)))
 
 
 class Runner:
@@ -290,6 +296,7 @@ def main() -> int:
     parser.add_argument("--files", type=int, default=300)
     parser.add_argument("--min-size", type=int, default=1024)
     parser.add_argument("--max-size", type=int, default=64 * 1024)
+    parser.add_argument("--large", type=int, default=0, help="files of 2-8 MiB added to the package")
     parser.add_argument("--frames", type=int, default=400)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
@@ -306,12 +313,12 @@ def main() -> int:
         parser.error("--kills and --files must be at least 1")
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 32)
     rng = random.Random(seed)
-    print(f"kill test: {kills} kills, {args.files} files, seed {seed}", flush=True)
+    print(f"kill test: {kills} kills, {args.files} files and {args.large} large ones, seed {seed}", flush=True)
 
     work = Path(tempfile.mkdtemp(prefix="gh-kill-unpack-"))
     passed = False
     try:
-        make_game(work / "game", rng, args.files, args.min_size, args.max_size)
+        make_game(work / "game", rng, args.files, args.min_size, args.max_size, args.large)
         package = work / "game.apk"
         built = subprocess.run([args.package_tool, "build", "--input", str(work / "game"), "--output", str(package),
                                 "--quiet"], capture_output=True, text=True)

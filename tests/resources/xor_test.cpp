@@ -41,6 +41,22 @@ TEST(Xor, TwiceGivesTheDataBackAndTheInputStaysUnchanged) {
   EXPECT_EQ(Util::xor_(masked, "qmzkwf"), data);
 }
 
+// Data that goes by in blocks of any size is masked as the whole would be, each block from
+// its offset in the whole.
+TEST(Xor, BlocksAtTheirOffsetsMaskAsTheWholeDoes) {
+  const Bytes data = RandomBytes(10007, 23);
+  const std::string key = "0123456789abcdef0123456789abcdef";
+  const Bytes whole = Util::xor_(data, key);
+  for (size_t block : {1u, 5u, 31u, 32u, 33u, 4096u, 10007u}) {
+    SCOPED_TRACE(block);
+    Bytes pieces = data;
+    for (size_t at = 0; at < pieces.size(); at += block) {
+      Util::XorInPlace(std::span<uint8_t>(pieces).subspan(at, std::min(block, pieces.size() - at)), key, at);
+    }
+    EXPECT_EQ(pieces, whole);
+  }
+}
+
 TEST(Xor, EmptyKeyWithDataIsAnError) {
   EXPECT_THROW(Util::xor_({1, 2, 3}, ""), std::runtime_error);
 }

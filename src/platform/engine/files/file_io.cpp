@@ -150,34 +150,105 @@ std::shared_ptr<FileOperation> FileIo::Start(std::shared_ptr<FileOperation::Job>
   return operation;
 }
 
-std::shared_ptr<FileOperation> FileIo::ReadFile(std::string path) {
-  auto job = std::make_shared<FileOperation::Job>();
-  job->work = [path = std::move(path)](FileOperation::Job& out) {
+namespace {
+
+// True when the file is not there (or a folder on its way is not one).
+bool FileIsMissing(const std::string& path) {
+  RefuseNulInPath(path);
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+// Why a source read nothing.
+std::string MissingReason(const FileSource& source) {
+  if (source.entry.empty()) return source.path + ": no such file";
+  if (!PackageArchive::OpenShared(source.path)) return source.path + ": no such package";
+  return source.Name() + ": no such entry in the package";
+}
+
+}  // namespace
+
+bool ReadSourceBlocks(const FileSource& source, const BlockSink& sink) {
+  if (source.entry.empty()) {
+    if (FileIsMissing(source.path)) return false;
+    ReadFileBlocks(source.path, sink);
+    return true;
+  }
+  const std::shared_ptr<PackageArchive> archive = PackageArchive::OpenShared(source.path);
+  return archive && archive->ReadBlocks(source.entry, sink);
+}
+
+std::optional<uint64_t> SourceSize(const FileSource& source) {
+  if (source.entry.empty()) {
+    if (FileIsMissing(source.path)) return std::nullopt;
     struct stat st {};
-    RefuseNulInPath(path);
-    if (::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    const int fd = OpenRegularFile(source.path, &st);
+    ::close(fd);
+    return static_cast<uint64_t>(st.st_size);
+  }
+  const std::shared_ptr<PackageArchive> archive = PackageArchive::OpenShared(source.path);
+  if (!archive || !archive->Contains(source.entry)) return std::nullopt;
+  return archive->Stat(source.entry)->size;
+}
+
+std::shared_ptr<FileOperation> FileIo::ReadFile(std::string path) {
+  return ReadSource(FileSource::File(std::move(path)));
+}
+
+std::shared_ptr<FileOperation> FileIo::ReadPackageEntry(std::string package, std::string entry) {
+  return ReadSource(FileSource::InPackage(std::move(package), std::move(entry)));
+}
+
+std::shared_ptr<FileOperation> FileIo::ReadSource(FileSource source) {
+  auto job = std::make_shared<FileOperation::Job>();
+  job->work = [source = std::move(source)](FileOperation::Job& out) {
+    std::vector<uint8_t> bytes;
+    if (const std::optional<uint64_t> size = SourceSize(source)) {
+      // A hint only, and a bounded one: the read stops where the content does.
+      bytes.reserve(static_cast<size_t>(std::min<uint64_t>(*size, 64u << 20)));
+    }
+    if (!ReadSourceBlocks(source, [&](std::span<uint8_t> block) { bytes.insert(bytes.end(), block.begin(), block.end()); })) {
       out.status = FileOperation::Status::Missing;
-      out.error = path + ": no such file";
+      out.error = MissingReason(source);
       return;
     }
-    out.bytes = ReadFileBytes(path);
+    out.bytes = std::move(bytes);
     out.status = FileOperation::Status::Ok;
   };
   return Start(std::move(job));
 }
 
-std::shared_ptr<FileOperation> FileIo::ReadPackageEntry(std::string package, std::string entry) {
+std::shared_ptr<FileOperation> FileIo::Copy(FileSource source, std::string target, BlockTransform transform) {
   auto job = std::make_shared<FileOperation::Job>();
-  job->work = [package = std::move(package), entry = std::move(entry)](FileOperation::Job& out) {
-    std::shared_ptr<PackageArchive> archive = PackageArchive::OpenShared(package);
-    std::optional<std::vector<uint8_t>> content;
-    if (archive) content = archive->Read(entry);
-    if (!content) {
+  job->work = [source = std::move(source), target = std::move(target),
+               transform = std::move(transform)](FileOperation::Job& out) {
+    // The target is made only once the source is known to be there.
+    std::shared_ptr<PackageArchive> archive;
+    if (source.entry.empty() ? FileIsMissing(source.path)
+                             : !(archive = PackageArchive::OpenShared(source.path)) || !archive->Contains(source.entry)) {
       out.status = FileOperation::Status::Missing;
-      out.error = archive ? package + "!/" + entry + ": no such entry in the package" : package + ": no such package";
+      out.error = MissingReason(source);
       return;
     }
-    out.bytes = std::move(*content);
+    InPlaceFile file(target);
+    uint64_t offset = 0;
+    const BlockSink write = [&](std::span<uint8_t> block) {
+      if (transform) transform(block, offset);
+      offset += block.size();
+      file.Write(block);
+    };
+    if (archive) archive->ReadBlocks(source.entry, write);
+    else ReadFileBlocks(source.path, write);
+    file.Finish();
+    out.status = FileOperation::Status::Ok;
+  };
+  return Start(std::move(job));
+}
+
+std::shared_ptr<FileOperation> FileIo::Run(std::function<void()> work) {
+  auto job = std::make_shared<FileOperation::Job>();
+  job->work = [work = std::move(work)](FileOperation::Job& out) {
+    work();
     out.status = FileOperation::Status::Ok;
   };
   return Start(std::move(job));

@@ -1,6 +1,8 @@
 #pragma once
-// File operations off the main thread: whole-file reads, reads of a package entry and writes
-// in place, run by a small fixed pool of worker threads and completed on the main thread.
+// File operations off the main thread: whole-file reads, reads of a package entry, writes in
+// place, copies of a file or a package entry into a file streamed in bounded blocks, and
+// other file work of a caller's own (Run), run by a small fixed pool of worker threads and
+// completed on the main thread.
 //
 //   auto read = engine::FileIo::Current().ReadFile(path);
 //   co_await read;                       // a task step; resumes on the main thread
@@ -33,17 +35,49 @@
 // (at engine shutdown, after the scene and its tasks are gone) drops the operations not begun
 // and joins the workers; an operation that outlives it stays unfinished.
 //
+// Memory: a copy holds one block of its content at a time (the worker's own buffers,
+// PackageArchive::kBlockSize, kFileBlockSize), whatever the file's size, so the bytes in
+// flight are bounded by the number of workers, not by the files or the operations queued;
+// whole-file reads and writes hold their content.
+//
 // Main thread only, like the rest of the engine, except what the workers do internally.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/engine/files/file_util.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/task.h"
 
 namespace engine {
+
+// Where a file operation reads: a plain file, or a file entry of a zip archive (the installed
+// package, read through PackageArchive::OpenShared, so it stays open between reads).
+struct FileSource {
+  std::string path;   // the file, or the archive
+  std::string entry;  // the entry's name in the archive; empty for a plain file
+
+  static FileSource File(std::string path) { return {std::move(path), {}}; }
+  static FileSource InPackage(std::string package, std::string entry) { return {std::move(package), std::move(entry)}; }
+  // "path" or "package!/entry", as messages name it.
+  std::string Name() const { return entry.empty() ? path : path + "!/" + entry; }
+};
+
+// On the calling thread: hands the source's content to `sink` block by block and returns true,
+// or returns false when there is no such file or entry (a missing package counts as missing).
+// Throws std::runtime_error when it cannot be read (file_util.h, package_archive.h).
+bool ReadSourceBlocks(const FileSource& source, const BlockSink& sink);
+// The source's size (a file's, or an entry's declared size), or nothing when it is missing.
+std::optional<uint64_t> SourceSize(const FileSource& source);
+
+// Changes a block of a copy in place before it is written; `offset` is the block's place in
+// the file. Runs on a worker: it may touch nothing but its own captures.
+using BlockTransform = std::function<void(std::span<uint8_t> block, uint64_t offset)>;
 
 class FileOperation : public AsyncOperation {
  public:
@@ -89,6 +123,16 @@ class FileIo : public EngineService {
   std::shared_ptr<FileOperation> ReadPackageEntry(std::string package, std::string entry);
   // Writes `bytes` as the file at `path`, in place (WriteFileInPlace, file_util.h).
   std::shared_ptr<FileOperation> WriteInPlace(std::string path, std::vector<uint8_t> bytes);
+  // Copies `source` as a new file at `target`, in place (InPlaceFile, file_util.h), block by
+  // block through `transform` when given. Missing when the source is; the target is then not
+  // made. A copy that fails part-way removes what it wrote.
+  std::shared_ptr<FileOperation> Copy(FileSource source, std::string target, BlockTransform transform = {});
+  // Runs `work` on a worker, for file work that is the caller's own (an archive's extraction,
+  // say). Ok when it returns, an error with its message when it throws. Like every operation
+  // in flight it holds the frames' task phase up to the completion budget, so the frames of a
+  // headless run keep pace with it; it shares with the main thread only what it captured,
+  // and a long one should watch a flag of its own to stop early.
+  std::shared_ptr<FileOperation> Run(std::function<void()> work);
 
   // Operations started and not finished (queued or running) right now, and the most there
   // ever were at once.
@@ -111,6 +155,7 @@ class FileIo : public EngineService {
 
  private:
   std::shared_ptr<FileOperation> Start(std::shared_ptr<FileOperation::Job> job);
+  std::shared_ptr<FileOperation> ReadSource(FileSource source);
   void WorkerLoop();
 
   Engine& engine_;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -58,6 +59,19 @@ void SyncOpened(const std::string& folder, int (*sync)(int)) {
   if (fd < 0) return;
   sync(fd);
   ::close(fd);
+}
+
+// Writes all of `data` to `fd`, throwing "cannot write file '<path>': ..." on failure.
+void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot write file", path, errno);
+    }
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
 }
 
 std::function<void(const std::string&)>& FileSystemSyncObserver() {
@@ -129,6 +143,42 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+void ReadFileBlocks(const std::string& path, const BlockSink& sink) {
+  const int fd = OpenRegularFile(path);
+  // This thread's block, kept between reads (a worker reads many files), unless a read on
+  // this thread is under way already (a sink that reads).
+  thread_local std::unique_ptr<uint8_t[]> kept;
+  thread_local bool in_use = false;
+  std::unique_ptr<uint8_t[]> own;
+  uint8_t* block;
+  if (in_use) {
+    own.reset(new uint8_t[kFileBlockSize]);
+    block = own.get();
+  } else {
+    if (!kept) kept.reset(new uint8_t[kFileBlockSize]);
+    block = kept.get();
+  }
+  struct Guard {
+    int fd;
+    bool& flag;
+    bool set;
+    ~Guard() {
+      ::close(fd);
+      if (set) flag = false;
+    }
+  } guard{fd, in_use, !in_use};
+  in_use = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, block, kFileBlockSize);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot read file", path, errno);
+    }
+    if (got == 0) break;
+    sink(std::span<uint8_t>(block, static_cast<size_t>(got)));
+  }
+}
+
 bool IsAtomicWriteTempName(const std::string& file_name) {
   static constexpr std::string_view kMark = ".tmp-";
   constexpr size_t kDigits = 12;
@@ -170,29 +220,58 @@ void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, Fi
 }
 
 void WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes) {
-  if (path.empty() || path.back() == '/') {
-    throw std::runtime_error("cannot write file '" + path + "': not a file name");
+  InPlaceFile file(path);
+  file.Write(bytes);
+  file.Finish();
+}
+
+InPlaceFile::InPlaceFile(std::string path) : path_(std::move(path)) {
+  if (path_.empty() || path_.back() == '/') {
+    throw std::runtime_error("cannot write file '" + path_ + "': not a file name");
   }
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) Fail("cannot replace file", path, errno);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) Fail("cannot create file", path, errno);
-  const uint8_t* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t put = ::write(fd, p, left);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      Fail("cannot write file", path, error);
-    }
-    p += put;
-    left -= static_cast<size_t>(put);
+  RefuseNulInPath(path_, "cannot write file");
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  fd_ = ::open(path_.c_str(), kFlags, 0666);
+  if (fd_ < 0 && errno == EEXIST) {
+    // Something is there already (a copy torn by a kill, say): removed, never followed.
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) Fail("cannot replace file", path_, errno);
+    fd_ = ::open(path_.c_str(), kFlags, 0666);
   }
+  if (fd_ < 0) Fail("cannot create file", path_, errno);
+}
+
+InPlaceFile::~InPlaceFile() {
+  if (finished_) return;
+  if (fd_ >= 0) ::close(fd_);
+  ::unlink(path_.c_str());
+}
+
+void InPlaceFile::Write(std::span<const uint8_t> bytes) {
+  if (fd_ < 0) throw std::logic_error("InPlaceFile::Write after Finish: " + path_);
+  WriteAll(fd_, bytes.data(), bytes.size(), path_);
+  written_ += bytes.size();
+}
+
+void InPlaceFile::Finish() {
+  if (fd_ < 0) throw std::logic_error("InPlaceFile::Finish twice: " + path_);
 #ifdef __linux__
-  if (!bytes.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (written_ > 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
-  if (::close(fd) != 0) Fail("cannot write file", path, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("cannot write file", path_, errno);
+  finished_ = true;
+}
+
+void CopyFileAtomic(const std::string& source, const std::string& target, FileSync sync) {
+  const int in = OpenRegularFile(source);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  AtomicFile file(target, sync);
+  file.WriteFrom(in);
+  file.Commit();
 }
 
 AtomicFile::AtomicFile(std::string path, FileSync sync) : path_(std::move(path)), sync_(sync) {
@@ -232,17 +311,12 @@ void AtomicFile::Abandon() noexcept {
 
 void AtomicFile::Write(const void* data, size_t size) {
   if (fd_ < 0) throw std::logic_error("AtomicFile::Write after Commit or Abandon: " + path_);
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t put = ::write(fd_, p, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Fail("cannot write file", path_, errno);
-    }
-    p += put;
-    size -= static_cast<size_t>(put);
-    written_ += static_cast<uint64_t>(put);
-  }
+  WriteAll(fd_, static_cast<const uint8_t*>(data), size, path_);
+  written_ += size;
+  StartWriteBack();
+}
+
+void AtomicFile::StartWriteBack() {
 #ifdef __linux__
   // Start the write-back of what is written so far, so that the fsync of Commit() does not
   // have to wait for a whole large file at once.
@@ -252,6 +326,36 @@ void AtomicFile::Write(const void* data, size_t size) {
     flushed_ = written_;
   }
 #endif
+}
+
+void AtomicFile::WriteFrom(int in) {
+  if (fd_ < 0) throw std::logic_error("AtomicFile::WriteFrom after Commit or Abandon: " + path_);
+#ifdef __linux__
+  // In the kernel, without passing through this process's memory.
+  for (;;) {
+    const ssize_t copied = ::copy_file_range(in, nullptr, fd_, nullptr, kWriteBackChunk, 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      // Not between these files (other file systems on old kernels, special files): the
+      // blocks below do it.
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+      Fail("cannot write file", path_, errno);
+    }
+    if (copied == 0) return;
+    written_ += static_cast<uint64_t>(copied);
+    StartWriteBack();
+  }
+#endif
+  std::vector<uint8_t> block(kFileBlockSize);
+  for (;;) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail("cannot copy into file", path_, errno);
+    }
+    if (got == 0) return;
+    Write(block.data(), static_cast<size_t>(got));
+  }
 }
 
 void AtomicFile::Commit() {

@@ -62,6 +62,15 @@ int OpenRegularFile(const std::string& path, struct stat* info = nullptr);
 // Reads the whole regular file (opened by OpenRegularFile).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
+// Receives a read's content block by block, in order. The block is the reader's own buffer,
+// valid during the call only; the receiver may change it in place (unmask it, say).
+using BlockSink = std::function<void(std::span<uint8_t> block)>;
+// The size of the blocks a file is read in (ReadFileBlocks).
+inline constexpr size_t kFileBlockSize = 256 * 1024;
+// Reads the regular file (opened by OpenRegularFile) in blocks of kFileBlockSize, whatever
+// its size, handing each to `sink`.
+void ReadFileBlocks(const std::string& path, const BlockSink& sink);
+
 // True for the name of a temporary file of an atomic write ("<name>.tmp-" + 12 hex digits).
 bool IsAtomicWriteTempName(const std::string& file_name);
 // Removes the temporary files that interrupted atomic writes left in `folder` (and, when
@@ -76,8 +85,36 @@ void WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, Fi
 // the write never goes through a link), with no temporary file and no sync, and starts the
 // write-back of the file (Linux: sync_file_range), so that a later SyncFileSystemOf has little
 // left to wait for. Not atomic: a kill can leave a short file, so the caller must keep its own
-// record of which writes completed and were synced.
+// record of which writes completed and were synced. (InPlaceFile, written in one piece.)
 void WriteFileInPlace(const std::string& path, std::span<const uint8_t> bytes);
+
+// A new file written in place piece by piece, by WriteFileInPlace's rules. The file is created
+// with O_EXCL, so nothing is removed when the name is free (the usual case: an unpack into an
+// emptied folder); only when something is there is it removed (a file, or a link, which is not
+// followed) and the file created again. Destroyed without a successful Finish(), it closes and
+// removes the file.
+class InPlaceFile {
+ public:
+  explicit InPlaceFile(std::string path);
+  ~InPlaceFile();
+  InPlaceFile(const InPlaceFile&) = delete;
+  InPlaceFile& operator=(const InPlaceFile&) = delete;
+
+  void Write(std::span<const uint8_t> bytes);
+  // Starts the write-back and closes the file.
+  void Finish();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool finished_ = false;
+  uint64_t written_ = 0;
+};
+
+// Replaces (or creates) the file at `target` with a copy of the regular file `source`,
+// atomically (AtomicFile), copied by the kernel where it can (copy_file_range) and in blocks
+// otherwise: memory does not grow with the file.
+void CopyFileAtomic(const std::string& source, const std::string& target, FileSync sync = FileSync::Full);
 
 // A file written piece by piece and published by Commit(). Destroyed without a successful
 // Commit(), it removes its temporary file and leaves the target untouched.
@@ -91,6 +128,8 @@ class AtomicFile {
 
   void Write(const void* data, size_t size);
   void Write(std::span<const uint8_t> bytes) { Write(bytes.data(), bytes.size()); }
+  // Appends what is left of the open file `fd` from its current offset to its end.
+  void WriteFrom(int fd);
   // Syncs the temporary file, renames it over the target and syncs the folder. A failure
   // removes the temporary file and leaves the target untouched.
   void Commit();
@@ -101,6 +140,9 @@ class AtomicFile {
   const std::string& temp_path() const { return temp_path_; }
 
  private:
+  // Starts the write-back of what was written since the last start, once a chunk's worth.
+  void StartWriteBack();
+
   std::string path_;
   std::string temp_path_;
   static constexpr uint64_t kWriteBackChunk = 8u << 20;

@@ -1,71 +1,273 @@
 #include "platform/engine/files/package_archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace engine {
 
 namespace {
 
-zip* OpenArchive(const std::filesystem::path& path, std::string* error) {
-  int code = 0;
-  zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!archive && error) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    *error = "cannot open package " + path.string() + ": " + zip_error_strerror(&ze);
-    zip_error_fini(&ze);
+constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr uint32_t kCentralSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32; }
+
+// Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+size_t ReadAt(int fd, uint8_t* out, size_t size, uint64_t offset) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("read failed: ") + std::strerror(errno));
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
-  return archive;
+  return got;
 }
 
-bool IsFolderName(std::string_view name) { return !name.empty() && name.back() == '/'; }
+std::vector<uint8_t> ReadExactly(int fd, uint64_t size, uint64_t offset, const char* what) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (ReadAt(fd, bytes.data(), bytes.size(), offset) != bytes.size()) {
+    throw std::runtime_error(std::string(what) + " lies past the end of the file");
+  }
+  return bytes;
+}
+
+// An entry of the central directory as the package's own scan reads it.
+struct Scanned {
+  std::string raw_name;
+  uint64_t size = 0, compressed_size = 0, local_header = 0;
+  uint32_t crc = 0;
+  uint16_t method = 0, flags = 0;
+};
+
+// Reads the central directory of the archive open on `fd` (`file_size` bytes). Throws
+// std::runtime_error saying what is wrong.
+std::vector<Scanned> ScanCentralDirectory(int fd, uint64_t file_size) {
+  if (file_size < kEndSize) throw std::runtime_error("too short for a zip archive");
+  // The end record: the last one whose comment reaches the end of the file.
+  const uint64_t tail_size = std::min<uint64_t>(file_size, kEndSize + 0xffff);
+  const uint64_t tail_offset = file_size - tail_size;
+  const std::vector<uint8_t> tail = ReadExactly(fd, tail_size, tail_offset, "the end of the archive");
+  size_t end = std::string::npos;
+  for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
+    if (U32(&tail[at]) == kEndSignature && at + kEndSize + U16(&tail[at + 20]) == tail.size()) {
+      end = at;
+      break;
+    }
+  }
+  if (end == std::string::npos) throw std::runtime_error("no end of central directory record");
+  uint64_t count = U16(&tail[end + 10]);
+  uint64_t directory_size = U32(&tail[end + 12]);
+  uint64_t directory_offset = U32(&tail[end + 16]);
+  const uint64_t end_offset = tail_offset + end;
+  if (count == 0xffff || directory_size == 0xffffffff || directory_offset == 0xffffffff) {
+    if (end_offset < 20) throw std::runtime_error("no zip64 end record locator");
+    const std::vector<uint8_t> locator = ReadExactly(fd, 20, end_offset - 20, "the zip64 locator");
+    if (U32(locator.data()) != kZip64LocatorSignature) throw std::runtime_error("no zip64 end record locator");
+    const uint64_t record_offset = U64(&locator[8]);
+    if (record_offset > file_size || file_size - record_offset < 56) throw std::runtime_error("bad zip64 end record");
+    const std::vector<uint8_t> record = ReadExactly(fd, 56, record_offset, "the zip64 end record");
+    if (U32(record.data()) != kZip64EndSignature) throw std::runtime_error("bad zip64 end record");
+    count = U64(&record[32]);
+    directory_size = U64(&record[40]);
+    directory_offset = U64(&record[48]);
+  }
+  if (directory_offset > file_size || directory_size > file_size - directory_offset ||
+      count > directory_size / kCentralSize + 1) {
+    throw std::runtime_error("the central directory lies outside the file");
+  }
+  const std::vector<uint8_t> directory = ReadExactly(fd, directory_size, directory_offset, "the central directory");
+  std::vector<Scanned> entries;
+  entries.reserve(static_cast<size_t>(count));
+  size_t at = 0;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (directory.size() - at < kCentralSize || U32(&directory[at]) != kCentralSignature) {
+      throw std::runtime_error("central directory record " + std::to_string(i) + " is damaged");
+    }
+    const uint8_t* record = &directory[at];
+    const size_t name_size = U16(record + 28), extra_size = U16(record + 30), comment_size = U16(record + 32);
+    if (directory.size() - at - kCentralSize < name_size + extra_size + comment_size) {
+      throw std::runtime_error("central directory record " + std::to_string(i) + " is damaged");
+    }
+    Scanned entry;
+    entry.flags = U16(record + 8);
+    entry.method = U16(record + 10);
+    entry.crc = U32(record + 16);
+    entry.compressed_size = U32(record + 20);
+    entry.size = U32(record + 24);
+    entry.local_header = U32(record + 42);
+    entry.raw_name.assign(reinterpret_cast<const char*>(record + kCentralSize), name_size);
+    // The zip64 extra field holds, in this order, the fields whose 32-bit value is all ones.
+    const uint8_t* extra = record + kCentralSize + name_size;
+    for (size_t e = 0; e + 4 <= extra_size;) {
+      const uint16_t id = U16(extra + e), size = U16(extra + e + 2);
+      if (e + 4 + size > extra_size) break;
+      if (id == 0x0001) {
+        const uint8_t* field = extra + e + 4;
+        size_t left = size;
+        auto take = [&](uint64_t& value) {
+          if (value != 0xffffffff) return;
+          if (left < 8) throw std::runtime_error("central directory record " + std::to_string(i) + " is damaged");
+          value = U64(field);
+          field += 8;
+          left -= 8;
+        };
+        take(entry.size);
+        take(entry.compressed_size);
+        take(entry.local_header);
+      }
+      e += 4 + size;
+    }
+    entries.push_back(std::move(entry));
+    at += kCentralSize + name_size + extra_size + comment_size;
+  }
+  return entries;
+}
+
+// Opens `path` for reading; -1 and `error` set when it cannot be.
+int OpenPackageFile(const std::filesystem::path& path, std::string* error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && error) *error = "cannot open package " + path.string() + ": " + std::strerror(errno);
+  return fd;
+}
+
+// The read buffers of one thread, kept between reads (a worker reads thousands of entries).
+struct ReadBuffers {
+  std::unique_ptr<uint8_t[]> input{new uint8_t[PackageArchive::kBlockSize]};
+  std::unique_ptr<uint8_t[]> output{new uint8_t[PackageArchive::kBlockSize]};
+  z_stream zs{};
+  bool inflating = false;
+  bool in_use = false;
+  ~ReadBuffers() {
+    if (inflating) inflateEnd(&zs);
+  }
+};
 
 }  // namespace
 
+std::optional<PackageArchive::Opened> PackageArchive::Open(const std::filesystem::path& path, std::string* error) {
+  const int fd = OpenPackageFile(path, error);
+  if (fd < 0) return std::nullopt;
+  auto fail = [&](const std::string& why) -> std::optional<Opened> {
+    if (error) *error = "cannot open package " + path.string() + ": " + why;
+    ::close(fd);
+    return std::nullopt;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  // libzip judges the archive and names its entries, reading its own descriptor of the file.
+  const int libzip_fd = ::dup(fd);
+  if (libzip_fd < 0) return fail(std::strerror(errno));
+  int code = 0;
+  zip_t* archive = zip_fdopen(libzip_fd, ZIP_RDONLY, &code);
+  if (!archive) {
+    ::close(libzip_fd);
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    const std::string why = zip_error_strerror(&ze);
+    zip_error_fini(&ze);
+    return fail(why);
+  }
+  std::vector<Scanned> scanned;
+  try {
+    scanned = ScanCentralDirectory(fd, static_cast<uint64_t>(st.st_size));
+  } catch (const std::exception& e) {
+    zip_discard(archive);
+    return fail(e.what());
+  }
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || static_cast<uint64_t>(count) != scanned.size()) {
+    zip_discard(archive);
+    return fail("its central directory reads differently from the zip library's reading");
+  }
+  std::vector<Entry> entries;
+  entries.reserve(scanned.size());
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    zip_stat_t zs;
+    zip_stat_init(&zs);
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    const Scanned& own = scanned[static_cast<size_t>(i)];
+    const bool agree = zip_stat_index(archive, index, ZIP_FL_ENC_GUESS, &zs) == 0 && raw && own.raw_name == raw &&
+                       (zs.valid & ZIP_STAT_NAME) && zs.name && (zs.valid & ZIP_STAT_SIZE) && zs.size == own.size &&
+                       (zs.valid & ZIP_STAT_COMP_SIZE) && zs.comp_size == own.compressed_size &&
+                       (zs.valid & ZIP_STAT_CRC) && zs.crc == own.crc && (zs.valid & ZIP_STAT_COMP_METHOD) &&
+                       zs.comp_method == own.method;
+    if (!agree) {
+      zip_discard(archive);
+      return fail("entry " + std::to_string(i) + " of its central directory reads differently from the zip library's reading");
+    }
+    if (!*zs.name) continue;
+    Entry entry;
+    entry.name = zs.name;
+    entry.size = own.size;
+    entry.compressed_size = own.compressed_size;
+    entry.local_header = own.local_header;
+    entry.crc = own.crc;
+    entry.method = own.method;
+    entry.encrypted = (own.flags & 1) != 0;
+    entries.push_back(std::move(entry));
+  }
+  zip_discard(archive);
+  return Opened{fd, static_cast<uint64_t>(st.st_size), std::move(entries)};
+}
+
+std::unique_ptr<PackageArchive> PackageArchive::TryOpen(const std::filesystem::path& path, std::string* error) {
+  std::optional<Opened> opened = Open(path, error);
+  if (!opened) return nullptr;
+  return std::unique_ptr<PackageArchive>(new PackageArchive(path, std::move(*opened)));
+}
+
 PackageArchive::PackageArchive(const std::filesystem::path& path) : path_(path) {
   std::string error;
-  archive_ = OpenArchive(path, &error);
-  if (!archive_) throw std::runtime_error(error);
-  BuildIndex();
+  std::optional<Opened> opened = Open(path, &error);
+  if (!opened) throw std::runtime_error(error);
+  Adopt(std::move(*opened));
 }
 
-PackageArchive::PackageArchive(OpenTag, std::filesystem::path path, zip* archive)
-    : path_(std::move(path)), archive_(archive) {
-  BuildIndex();
+PackageArchive::PackageArchive(std::filesystem::path path, Opened opened) : path_(std::move(path)) {
+  Adopt(std::move(opened));
 }
 
-void PackageArchive::BuildIndex() {
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
-  index_.reserve(static_cast<size_t>(count > 0 ? count : 0));
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0 ||
-        !(st.valid & ZIP_STAT_NAME) || !st.name || !*st.name)
-      continue;
-    const auto [it, added] =
-        index_.try_emplace(st.name, Indexed{static_cast<uint64_t>(i), (st.valid & ZIP_STAT_SIZE) ? st.size : 0});
-    if (!added && !it->second.repeated) {
-      it->second.repeated = true;
-      repeated_.push_back(it->first);
+void PackageArchive::Adopt(Opened opened) {
+  fd_ = opened.fd;
+  file_size_ = opened.file_size;
+  entries_ = std::move(opened.entries);
+  // The index holds views of the entries' names: the entries never change from here on.
+  index_.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const auto [it, added] = index_.try_emplace(entries_[i].name, i);
+    Entry& first = entries_[it->second];
+    if (!added && !first.repeated) {
+      first.repeated = true;
+      repeated_.push_back(first.name);
     }
   }
 }
 
-const PackageArchive::Indexed* PackageArchive::Find(std::string_view name) const {
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : &it->second;
-}
-
-std::unique_ptr<PackageArchive> PackageArchive::TryOpen(const std::filesystem::path& path,
-                                                        std::string* error) {
-  zip* archive = OpenArchive(path, error);
-  if (!archive) return nullptr;
-  return std::unique_ptr<PackageArchive>(new PackageArchive(OpenTag{}, path, archive));
+PackageArchive::~PackageArchive() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::shared_ptr<PackageArchive> PackageArchive::OpenShared(const std::string& path) {
@@ -101,79 +303,147 @@ std::shared_ptr<PackageArchive> PackageArchive::OpenShared(const std::string& pa
   return archive;
 }
 
-PackageArchive::~PackageArchive() {
-  // Opened read-only: nothing to write back, so discard instead of close.
-  if (archive_) zip_discard(archive_);
+const PackageArchive::Entry* PackageArchive::Find(std::string_view name) const {
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
 std::vector<std::string> PackageArchive::List(std::string_view prefix) const {
-  std::lock_guard lock(mutex_);
   std::vector<std::string> names;
-  zip_int64_t count = zip_get_num_entries(archive_, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (!name) continue;
-    std::string_view view(name);
-    if (IsFolderName(view) || !view.starts_with(prefix)) continue;
-    names.emplace_back(view);
+  for (const Entry& entry : entries_) {
+    if (!entry.is_folder() && std::string_view(entry.name).starts_with(prefix)) names.push_back(entry.name);
   }
   return names;
 }
 
 std::optional<PackageEntry> PackageArchive::Stat(std::string_view name) const {
-  const Indexed* found = Find(name);
+  const Entry* found = Find(name);
   if (!found) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(found->index), ZIP_FL_ENC_GUESS, &st) != 0)
-    return std::nullopt;
-  PackageEntry entry;
-  entry.name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : std::string(name);
-  entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-  entry.compressed_size = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-  entry.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
-  entry.is_folder = IsFolderName(entry.name);
-  return entry;
+  return PackageEntry{found->name, found->size, found->compressed_size, found->crc, found->is_folder()};
 }
 
-bool PackageArchive::Contains(std::string_view name) const { return !IsFolderName(name) && Find(name); }
+bool PackageArchive::Contains(std::string_view name) const {
+  const Entry* found = Find(name);
+  return found && !found->is_folder();
+}
+
+bool PackageArchive::ReadBlocks(std::string_view name, const BlockSink& sink) const {
+  const Entry* found = Find(name);
+  if (!found || found->is_folder()) return false;
+  const Entry& entry = *found;
+  auto fail = [&](const std::string& why) -> bool {
+    throw std::runtime_error("cannot read package entry " + std::string(name) + " in " + path_.string() + ": " + why);
+  };
+  if (entry.repeated) fail("more than one entry has that name");
+  if (entry.encrypted) fail("the entry is encrypted");
+  if (entry.method != 0 && entry.method != 8) fail("compression method " + std::to_string(entry.method) + " is not supported");
+  if (entry.method == 0 && entry.compressed_size != entry.size) fail("a stored entry's sizes differ");
+
+  // This thread's buffers, unless a read on this thread is under way already (a sink that
+  // reads): then buffers of its own.
+  thread_local ReadBuffers kept;
+  std::unique_ptr<ReadBuffers> own;
+  ReadBuffers& buffers = kept.in_use ? *(own = std::make_unique<ReadBuffers>()) : kept;
+  struct InUse {
+    ReadBuffers& b;
+    explicit InUse(ReadBuffers& buffers) : b(buffers) { b.in_use = true; }
+    ~InUse() { b.in_use = false; }
+  } in_use(buffers);
+  uint8_t* const input = buffers.input.get();
+  uint8_t* const output = buffers.output.get();
+
+  // The local header, and with it (one read for a small entry) the start of the data.
+  const uint64_t first_read = std::min<uint64_t>(kBlockSize, kLocalHeaderSize + entry.name.size() + 64 + entry.compressed_size);
+  size_t have = 0;
+  try {
+    have = ReadAt(fd_, input, static_cast<size_t>(first_read), entry.local_header);
+  } catch (const std::exception& e) {
+    fail(e.what());
+  }
+  if (have < kLocalHeaderSize || U32(input) != kLocalHeaderSignature) fail("its local header is damaged");
+  const uint64_t data_start = entry.local_header + kLocalHeaderSize + U16(input + 26) + U16(input + 28);
+  if (data_start > file_size_ || entry.compressed_size > file_size_ - data_start) fail("its data lies past the end of the archive");
+  // The data bytes in the buffer, moved to its start; the rest is read block by block.
+  size_t in_buffer = 0;
+  const uint64_t header_in_buffer = data_start - entry.local_header;
+  if (have > header_in_buffer) {
+    in_buffer = static_cast<size_t>(std::min<uint64_t>(have - header_in_buffer, entry.compressed_size));
+    std::memmove(input, input + header_in_buffer, in_buffer);
+  }
+  uint64_t read_to = data_start + in_buffer;  // the next byte of data to read
+  const uint64_t data_end = data_start + entry.compressed_size;
+  auto refill = [&] {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kBlockSize, data_end - read_to));
+    size_t got = 0;
+    try {
+      got = ReadAt(fd_, input, want, read_to);
+    } catch (const std::exception& e) {
+      fail(e.what());
+    }
+    if (got != want) fail("its data lies past the end of the archive");
+    read_to += got;
+    return got;
+  };
+
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t total = 0;
+  auto deliver = [&](uint8_t* data, size_t size) {
+    if (size > entry.size - total) fail("its data is longer than its declared size");
+    crc = crc32_z(crc, data, size);
+    total += size;
+    sink(std::span<uint8_t>(data, size));
+  };
+
+  if (entry.method == 0) {
+    while (true) {
+      if (in_buffer > 0) deliver(input, in_buffer);  // stored: the input is the content
+      if (read_to == data_end) break;
+      in_buffer = refill();
+    }
+  } else {
+    z_stream& zs = buffers.zs;
+    if (!buffers.inflating) {
+      if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) fail("the inflater cannot start");
+      buffers.inflating = true;
+    } else if (inflateReset(&zs) != Z_OK) {
+      fail("the inflater cannot start");
+    }
+    zs.next_in = input;
+    zs.avail_in = static_cast<uInt>(in_buffer);
+    bool ended = false;
+    while (!ended) {
+      if (zs.avail_in == 0) {
+        if (read_to == data_end) fail("its data is shorter than its declared compressed size says");
+        zs.next_in = input;
+        zs.avail_in = static_cast<uInt>(refill());
+      }
+      zs.next_out = output;
+      zs.avail_out = static_cast<uInt>(kBlockSize);
+      const int status = inflate(&zs, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+        fail(std::string("its data is damaged (") + (zs.msg ? zs.msg : "inflate failed") + ")");
+      }
+      ended = status == Z_STREAM_END;
+      const size_t produced = kBlockSize - zs.avail_out;
+      if (produced > 0) deliver(output, produced);
+      else if (status == Z_BUF_ERROR && zs.avail_in > 0) fail("its data is damaged");
+    }
+    if (zs.avail_in > 0 || read_to != data_end) fail("its compressed data ends before its declared compressed size");
+  }
+  if (total != entry.size) fail("its data is shorter than its declared size");
+  if (static_cast<uint32_t>(crc) != entry.crc) fail("its checksum does not match");
+  return true;
+}
 
 std::optional<std::vector<uint8_t>> PackageArchive::Read(std::string_view name) const {
-  if (IsFolderName(name)) return std::nullopt;
-  const Indexed* found = Find(name);
-  if (!found) return std::nullopt;
-  auto what = [&] { return "package entry " + std::string(name) + " in " + path_.string(); };
-  if (found->repeated) throw std::runtime_error("cannot read " + what() + ": more than one entry has that name");
-  std::lock_guard lock(mutex_);
-
-  zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(found->index), 0);
-  if (!file) throw std::runtime_error("cannot open " + what() + ": " + zip_strerror(archive_));
-
-  // The stored size comes from the archive, so it is trusted only as a hint: the buffer is
-  // made that large (up to a bound) and grows with what is actually read, and a mismatch
-  // either way is an error.
-  const uint64_t stored = found->size;
+  const Entry* found = Find(name);
+  if (!found || found->is_folder()) return std::nullopt;
+  // The declared size comes from the archive, so it is trusted only up to a bound for the
+  // reservation; the read itself stops at it.
   constexpr uint64_t kMaxReserve = 64u << 20;
-  std::vector<uint8_t> data(static_cast<size_t>(std::min<uint64_t>(stored, kMaxReserve)) + 1);
-  size_t got = 0;
-  for (;;) {
-    if (got == data.size()) {
-      if (got > stored) break;  // longer than stored
-      data.resize(std::min<size_t>(data.size() * 2, static_cast<size_t>(stored) + 1));
-    }
-    zip_int64_t n = zip_fread(file, data.data() + got, data.size() - got);
-    if (n < 0) {
-      std::string reason = zip_file_strerror(file);
-      zip_fclose(file);
-      throw std::runtime_error("cannot read " + what() + ": " + reason);
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  zip_fclose(file);
-  if (got != stored) throw std::runtime_error("cannot read " + what() + ": size differs from the stored size");
-  data.resize(got);
+  std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(std::min(found->size, kMaxReserve)));
+  ReadBlocks(name, [&](std::span<uint8_t> block) { data.insert(data.end(), block.begin(), block.end()); });
   return data;
 }
 

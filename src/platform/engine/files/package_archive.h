@@ -9,25 +9,35 @@
 // Folder entries (names ending in "/") are reported by Stat but never listed or read.
 //
 // A name given to more than one entry is ambiguous (zip writers refuse to write such an
-// archive; libzip reads it and finds the first): RepeatedNames lists those names, and Read
-// refuses them.
+// archive; libzip reads it and finds the first): RepeatedNames lists those names, and the
+// reads refuse them.
 //
-// The names are indexed once when the archive is opened, so a lookup costs one hash of the
-// name, not a search of the archive.
+// Opening: libzip reads the central directory and judges the archive; the package's own scan
+// of the same directory adds where each entry's data lies, and must agree with libzip on
+// every entry (name, sizes, checksum, method), else the package is refused. The names are
+// indexed once, so a lookup costs one hash of the name.
 //
-// Thread-safe: one lock guards the underlying libzip handle, which is not safe for concurrent
-// use on its own.
+// Reads: an entry's data is read with positioned reads (pread) of the archive's descriptor,
+// kept open, and inflated with zlib, in blocks of kBlockSize: an entry of any size costs the
+// same memory, and reads from many threads at once share no lock. What is read is held to
+// the entry's declared sizes (a stored entry's data is exactly its size, a deflated stream
+// ends exactly with its compressed size and inflates to exactly its size) and to its
+// checksum; a mismatch is an error naming the entry. Encrypted entries and compression
+// methods other than stored and deflated are refused.
+//
+// Thread-safe: an opened archive is never changed.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-struct zip;
+#include "platform/engine/files/file_util.h"
 
 namespace engine {
 
@@ -41,6 +51,8 @@ struct PackageEntry {
 
 class PackageArchive {
  public:
+  static constexpr size_t kBlockSize = 256 * 1024;
+
   // Opens the archive read-only. Throws std::runtime_error naming the file when it is
   // missing or is not a readable zip archive.
   explicit PackageArchive(const std::filesystem::path& path);
@@ -67,33 +79,50 @@ class PackageArchive {
   bool Contains(std::string_view name) const;
   // The names that more than one entry carries, in the order their second entry comes.
   const std::vector<std::string>& RepeatedNames() const { return repeated_; }
-  // The whole content of a file entry; nullopt when there is no such file entry. Throws
-  // std::runtime_error naming the entry when it cannot be read completely (a damaged archive,
-  // a checksum mismatch, an unsupported compression method) or more than one entry has that
-  // name.
+  // The content of a file entry, handed to `sink` block by block (see the header comment);
+  // false when there is no such file entry. Throws std::runtime_error naming the entry when
+  // it cannot be read completely and exactly (a damaged archive, data that does not match the
+  // declared sizes or the checksum, an unsupported compression method, an encrypted entry)
+  // or more than one entry has that name; what the sink received by then is not the content.
+  bool ReadBlocks(std::string_view name, const BlockSink& sink) const;
+  // The whole content of a file entry; nullopt when there is no such file entry. Throws as
+  // ReadBlocks.
   std::optional<std::vector<uint8_t>> Read(std::string_view name) const;
 
  private:
-  struct OpenTag {};
-  PackageArchive(OpenTag, std::filesystem::path path, zip* archive);
-
-  struct Indexed {
-    uint64_t index;
-    uint64_t size;
+  struct Entry {
+    std::string name;
+    uint64_t size = 0;
+    uint64_t compressed_size = 0;
+    uint64_t local_header = 0;  // offset of the entry's local header in the archive
+    uint32_t crc = 0;
+    uint16_t method = 0;
+    bool encrypted = false;
     bool repeated = false;  // more than one entry has the name
+    bool is_folder() const { return !name.empty() && name.back() == '/'; }
   };
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
-  void BuildIndex();
+
+  // An archive read and checked, before it becomes an object.
+  struct Opened {
+    int fd;
+    uint64_t file_size;
+    std::vector<Entry> entries;
+  };
+  static std::optional<Opened> Open(const std::filesystem::path& path, std::string* error);
+  PackageArchive(std::filesystem::path path, Opened opened);
+  void Adopt(Opened opened);
   // The entry of that exact name (file or folder), or null.
-  const Indexed* Find(std::string_view name) const;
+  const Entry* Find(std::string_view name) const;
 
   std::filesystem::path path_;
-  mutable std::mutex mutex_;
-  zip* archive_ = nullptr;
-  std::unordered_map<std::string, Indexed, NameHash, std::equal_to<>> index_;  // every entry, by name
+  int fd_ = -1;
+  uint64_t file_size_ = 0;
+  std::vector<Entry> entries_;  // in archive order
+  std::unordered_map<std::string_view, size_t, NameHash, std::equal_to<>> index_;  // first entry of each name
   std::vector<std::string> repeated_;
 };
 

@@ -4,14 +4,19 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/engine/files/package_archive.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
 
@@ -148,6 +153,93 @@ TEST_F(FileIoThreadTest, OutcomesOfMissingAndFailingOperations) {
     }
   }
   EXPECT_EQ(io.inFlight(), 0u);
+}
+
+// A copy of an entry far larger than a block: written whole, through the transform in blocks
+// no larger than a worker's block, at their offsets; a copy from a missing source makes no
+// file, and one that fails part-way leaves none.
+TEST_F(FileIoThreadTest, CopiesStreamTheirSourceInBoundedBlocks) {
+  std::string content;
+  while (content.size() < (6u << 20)) content += "line " + std::to_string(content.size()) + "\n";
+  const fs::path package = folder_ / "package.zip";
+  {
+    int error = 0;
+    zip_t* archive = zip_open(package.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_GE(zip_file_add(archive, "assets/big.txt", zip_source_buffer(archive, content.data(), content.size(), 0), 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+  }
+  std::ofstream(folder_ / "plain.txt", std::ios::binary) << content;
+  FileIo& io = FileIo::Current();
+  struct Seen {
+    std::mutex mutex;
+    size_t largest = 0;
+    uint64_t next_offset = 0;
+    bool in_order = true;
+  };
+  auto seen = std::make_shared<Seen>();
+  // Each byte becomes its offset's low bits added: only a transform given the right offsets
+  // gives the expected file.
+  auto transform = [seen](std::span<uint8_t> block, uint64_t offset) {
+    std::lock_guard lock(seen->mutex);
+    seen->largest = std::max(seen->largest, block.size());
+    seen->in_order = seen->in_order && offset == seen->next_offset;
+    seen->next_offset = offset + block.size();
+    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(block[i] + uint8_t(offset + i));
+  };
+  std::string expected = content;
+  for (size_t i = 0; i < expected.size(); ++i) expected[i] = char(uint8_t(expected[i]) + uint8_t(i));
+
+  auto from_package = io.Copy(engine::FileSource::InPackage(package.string(), "assets/big.txt"),
+                              (folder_ / "from-package.txt").string(), transform);
+  ASSERT_TRUE(StepUntil([&] { return from_package->isDone(); }));
+  ASSERT_TRUE(from_package->ok()) << from_package->error();
+  EXPECT_EQ(ReadText(folder_ / "from-package.txt"), expected);
+  EXPECT_TRUE(seen->in_order);
+  EXPECT_LE(seen->largest, engine::PackageArchive::kBlockSize);
+
+  {
+    std::lock_guard lock(seen->mutex);
+    seen->largest = 0;
+    seen->next_offset = 0;
+  }
+  auto from_file = io.Copy(engine::FileSource::File((folder_ / "plain.txt").string()), (folder_ / "from-file.txt").string(),
+                           transform);
+  auto missing = io.Copy(engine::FileSource::InPackage(package.string(), "assets/none.txt"), (folder_ / "none.txt").string());
+  auto failing = io.Copy(engine::FileSource::File((folder_ / "plain.txt").string()), (folder_ / "failing.txt").string(),
+                         [](std::span<uint8_t>, uint64_t offset) {
+                           if (offset > 0) throw std::runtime_error("stopped part-way");
+                         });
+  ASSERT_TRUE(StepUntil([&] { return from_file->isDone() && missing->isDone() && failing->isDone(); }));
+  ASSERT_TRUE(from_file->ok()) << from_file->error();
+  EXPECT_EQ(ReadText(folder_ / "from-file.txt"), expected);
+  EXPECT_LE(seen->largest, engine::kFileBlockSize);
+  EXPECT_TRUE(missing->missing());
+  EXPECT_FALSE(fs::exists(folder_ / "none.txt"));
+  EXPECT_EQ(failing->status(), FileOperation::Status::Error);
+  EXPECT_EQ(failing->error(), "stopped part-way");
+  EXPECT_FALSE(fs::exists(folder_ / "failing.txt")) << "a copy that failed leaves nothing";
+}
+
+// Work of the caller's own on a worker holds each frame's task phase up to the completion
+// budget while it runs, so frames keep pace with it: a job of some 60 ms takes a few frames,
+// not hundreds.
+TEST_F(FileIoThreadTest, AJobOnAWorkerHoldsEachFrameUpToTheBudget) {
+  FileIo& io = FileIo::Current();
+  ASSERT_EQ(io.completion_budget(), FileIo::kCompletionBudget);
+  auto took = std::make_shared<std::atomic<double>>(0);
+  auto job = io.Run([took] {
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  });
+  int frames = 0;
+  ASSERT_TRUE(StepUntil([&] { return ++frames, job->isDone(); }));
+  EXPECT_TRUE(job->ok());
+  EXPECT_LE(frames, static_cast<int>(*took / FileIo::kCompletionBudget) + 3);
+  auto failing = io.Run([] { throw std::runtime_error("the job's own error"); });
+  ASSERT_TRUE(StepUntil([&] { return failing->isDone(); }));
+  EXPECT_EQ(failing->error(), "the job's own error");
 }
 
 // The owner destroyed while its writes are queued and running: once the destroy returns,
