@@ -3,10 +3,6 @@
 #include "bridge/event_forwarders.h"
 #include "bridge/listener_list_lua.h"
 #include "bridge/start_ext_behaviour.h"
-#include "platform/engine/animation/particle_system.h"
-#include "platform/engine/cameras/camera.h"
-#include "platform/engine/files/input.h"
-#include "platform/engine/objects/scene_manager.h"
 #include "platform/lua/luart.h"
 
 namespace Extends {
@@ -93,104 +89,6 @@ void BindEventForwarders(luart::LuaState& state) {
   ListenerListMember<&StartExtBehaviour::mStartListeners>(start, "mStartListeners");
   ListenerListMember<&StartExtBehaviour::mOnEnableListeners>(start, "mOnEnableListeners");
   ListenerListMember<&StartExtBehaviour::mOnDisableListeners>(start, "mOnDisableListeners");
-}
-
-namespace {
-using namespace engine;
-
-GameObject* Collision2DObject(Collision2D* c) { return c->gameObject(); }
-Transform* Collision2DTransform(Collision2D* c) { return c->transform(); }
-int Collision2DCount(Collision2D* c) { return c->contactCount(); }
-GameObject* CollisionObject(engine::Collision* c) { return c->gameObject(); }
-Transform* CollisionTransform(engine::Collision* c) { return c->transform(); }
-int CollisionCount(engine::Collision* c) { return c->contactCount(); }
-Handle<GameObject> CurrentRaycast(PointerEventData* d) { return d->currentRaycast; }
-Camera* MainCamera() { return Camera::main(); }
-Vector3 Acceleration() { return Input::acceleration(); }
-bool ParticleEmission(ParticleSystem* p) { return p->emission.enabled; }
-void SetParticleEmission(ParticleSystem* p, bool on) { p->emission.enabled = on; }
-float ParticleStartLifetime(ParticleSystem* p) { return p->main.startLifetime.constant; }
-struct InputClass {};
-void KeepOnLoad(engine::Object* object) { SceneManager::DontDestroyOnLoad(dynamic_cast<GameObject*>(object)); }
-}  // namespace
-
-void BindSceneEngineTypes(luart::LuaState& state) {
-  luart::Module m(state, luart::kEngineModule);
-  m.Class<engine::Object>("Object").StaticMethod<&KeepOnLoad>("DontDestroyOnLoad");
-  m.Class<Collider2D, Component>("Collider2D")
-      .Property<&Collider2D::isTrigger, &Collider2D::set_isTrigger>("isTrigger")
-      .Property<&Collider2D::offset, &Collider2D::set_offset>("offset")
-      .Property<&Collider2D::attachedRigidbody>("attachedRigidbody");
-  m.Class<BoxCollider2D, Collider2D>("BoxCollider2D").Property<&BoxCollider2D::size, &BoxCollider2D::set_size>("size");
-  m.Class<CircleCollider2D, Collider2D>("CircleCollider2D")
-      .Property<&CircleCollider2D::radius, &CircleCollider2D::set_radius>("radius");
-  m.Class<PolygonCollider2D, Collider2D>("PolygonCollider2D");
-  m.Class<Rigidbody2D, Component>("Rigidbody2D")
-      .Property<&Rigidbody2D::velocity, &Rigidbody2D::set_velocity>("velocity")
-      .Property<&Rigidbody2D::angularVelocity, &Rigidbody2D::set_angularVelocity>("angularVelocity")
-      .Property<&Rigidbody2D::gravityScale, &Rigidbody2D::set_gravityScale>("gravityScale");
-  m.Class<Collision2D>("Collision2D")
-      .Property<&Collision2D::collider>("collider")
-      .Property<&Collision2D::otherCollider>("otherCollider")
-      .Property<&Collision2D::rigidbody>("rigidbody")
-      .Property<&Collision2D::otherRigidbody>("otherRigidbody")
-      .Property<&Collision2D::relativeVelocity>("relativeVelocity")
-      .Property<&Collision2DObject>("gameObject")
-      .Property<&Collision2DTransform>("transform")
-      .Property<&Collision2DCount>("contactCount");
-  m.Class<engine::Collider, Component>("Collider")
-      .Property<&engine::Collider::isTrigger, &engine::Collider::isTrigger>("isTrigger")
-      .Property<&engine::Collider::center, &engine::Collider::center>("center")
-      .Property<&engine::Collider::attachedRigidbody>("attachedRigidbody");
-  m.Class<BoxCollider, engine::Collider>("BoxCollider").Property<&BoxCollider::size, &BoxCollider::size>("size");
-  m.Class<SphereCollider, engine::Collider>("SphereCollider")
-      .Property<&SphereCollider::radius, &SphereCollider::radius>("radius");
-  m.Class<Rigidbody, Component>("Rigidbody")
-      .Property<&Rigidbody::velocity, &Rigidbody::velocity>("velocity")
-      .Property<&Rigidbody::useGravity, &Rigidbody::useGravity>("useGravity")
-      .Property<&Rigidbody::isKinematic, &Rigidbody::isKinematic>("isKinematic");
-  m.Class<engine::Collision>("Collision")
-      .Property<&engine::Collision::collider>("collider")
-      .Property<&engine::Collision::rigidbody>("rigidbody")
-      .Property<&engine::Collision::relativeVelocity>("relativeVelocity")
-      .Property<&CollisionObject>("gameObject")
-      .Property<&CollisionTransform>("transform")
-      .Property<&CollisionCount>("contactCount");
-  m.Class<PointerEventData>("PointerEventData")
-      .Property<&PointerEventData::pointerId>("pointerId")
-      .Property<&PointerEventData::position>("position")
-      .Property<&PointerEventData::delta>("delta")
-      .Property<&PointerEventData::pressPosition>("pressPosition")
-      .Property<&PointerEventData::clickTime>("clickTime")
-      .Property<&PointerEventData::clickCount>("clickCount")
-      .Property<&PointerEventData::eligibleForClick>("eligibleForClick")
-      .Property<&PointerEventData::dragging>("dragging")
-      .Property<&PointerEventData::pointerEnter>("pointerEnter")
-      .Property<&PointerEventData::pointerPress>("pointerPress")
-      .Property<&PointerEventData::rawPointerPress>("rawPointerPress")
-      .Property<&PointerEventData::pointerDrag>("pointerDrag")
-      .Property<&CurrentRaycast>("pointerCurrentRaycast");
-  m.Class<Camera, Component>("Camera")
-      .StaticProperty<&MainCamera>("main")
-      .Property<&Camera::orthographic, &Camera::set_orthographic>("orthographic")
-      .Property<&Camera::orthographicSize, &Camera::set_orthographicSize>("orthographicSize")
-      .Property<&Camera::fieldOfView, &Camera::set_fieldOfView>("fieldOfView")
-      .Property<&Camera::aspect, &Camera::set_aspect>("aspect")
-      .Property<&Camera::nearClipPlane, &Camera::set_nearClipPlane>("nearClipPlane")
-      .Property<&Camera::farClipPlane, &Camera::set_farClipPlane>("farClipPlane")
-      .Property<&Camera::depth, &Camera::set_depth>("depth")
-      .Property<&Camera::pixelWidth>("pixelWidth")
-      .Property<&Camera::pixelHeight>("pixelHeight")
-      .Method<&Camera::WorldToScreenPoint>("WorldToScreenPoint")
-      .Method<&Camera::ScreenToWorldPoint>("ScreenToWorldPoint")
-      .Method<&Camera::WorldToViewportPoint>("WorldToViewportPoint")
-      .Method<&Camera::ViewportToWorldPoint>("ViewportToWorldPoint")
-      .Method<&Camera::ScreenToViewportPoint>("ScreenToViewportPoint")
-      .Method<&Camera::ViewportToScreenPoint>("ViewportToScreenPoint");
-  m.Class<InputClass>("Input").StaticProperty<&Acceleration>("acceleration");
-  m.Class<ParticleSystem, Component>("ParticleSystem")
-      .Property<&ParticleEmission, &SetParticleEmission>("emissionEnabled")
-      .Property<&ParticleStartLifetime>("startLifetime");
 }
 
 }  // namespace Extends

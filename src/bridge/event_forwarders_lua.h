@@ -11,19 +11,8 @@
 //                                           (or - fn); nothing else may be assigned
 //   Extends.AnimationExt:Event(text)         calls Event_Lua
 //
-// BindSceneEngineTypes registers, in module engine: Collision2D (collider, otherCollider,
-// rigidbody, otherRigidbody, gameObject, transform, relativeVelocity, contactCount), Collision
-// (collider, rigidbody, gameObject, transform, relativeVelocity, contactCount), Collider2D and
-// its BoxCollider2D / CircleCollider2D / PolygonCollider2D (isTrigger, offset, attachedRigidbody;
-// size / radius), Rigidbody2D (velocity, angularVelocity, gravityScale), Collider, BoxCollider,
-// SphereCollider, Rigidbody (velocity, useGravity, isKinematic), PointerEventData (pointerId,
-// position, delta, pressPosition, clickTime, clickCount, eligibleForClick, dragging,
-// pointerEnter, pointerPress, rawPointerPress, pointerDrag, pointerCurrentRaycast: the hit
-// object), Camera (orthographic, orthographicSize, fieldOfView, aspect, nearClipPlane,
-// farClipPlane, depth, pixelWidth, pixelHeight, Camera.main, WorldToScreenPoint,
-// ScreenToWorldPoint, WorldToViewportPoint, ViewportToWorldPoint, ScreenToViewportPoint,
-// ViewportToScreenPoint), Input.acceleration, ParticleSystem (emissionEnabled, startLifetime)
-// and Object.DontDestroyOnLoad(gameObject) (scene_manager.h).
+// The engine records they hand over (Collision2D, Collision, PointerEventData, the colliders
+// and bodies) are described with the engine's classes and bound with them (core/engine_lua.h).
 namespace luart {
 class LuaState;
 }
@@ -31,6 +20,5 @@ class LuaState;
 namespace Extends {
 
 void BindEventForwarders(luart::LuaState& state);
-void BindSceneEngineTypes(luart::LuaState& state);
 
 }  // namespace Extends

@@ -61,7 +61,6 @@ constexpr LuaBindingRow kBindings[] = {
     {"_G", &BindReferGameObjects},
     {"_G", &BindDictionaryExt},
     {"_G", &BindTalkingDataGAExt},
-    {"engine", &Extends::BindSceneEngineTypes},
     {"engine", &BindCameraExt},
     {"Extends", &Extends::BindEventForwarders},
     {"Extends", &Extends::BindFollowers},

@@ -1,7 +1,9 @@
 #include "ui/ui_components.h"
 
 #include "platform/engine/objects/scene_reader.h"
-#include "platform/engine/ui/text_fields.h"
+#include "platform/engine/engine_classes.h"
+#include "platform/engine/objects/class_description.h"
+#include "platform/engine/ui/ui.h"
 #include "ui/collider2d_button_image.h"
 #include "ui/dynamic_font_texture_rebuild_tracker.h"
 #include "ui/fixed_nest_scroll_rect.h"
@@ -24,7 +26,7 @@ void RegisterUiSystemComponents(engine::ComponentRegistry& registry) {
         engine::scene_detail::Read(value, v, c);
         g.set_raycastTarget(value);
       });
-  engine::AddTextFields(registry.Register<UnderLineText>("UnderLineText"));
+  registry.Register<UnderLineText>("UnderLineText").Inherit(*engine::EngineClasses().Find<engine::ui::Text>());
   registry.Register<FixedNestScrollRect>("FixedNestScrollRect");
   registry.Register<Mirror>("Mirror").Field("distance", &Mirror::distance).Field("scale", &Mirror::scale);
   registry.Register<Collider2DButtonImage>("Collider2DButtonImage")

@@ -2,7 +2,7 @@
 // Registers the UI code's scene components with the scene-file registry, so that scenes name
 // them and other code can add them by name (ComponentRegistry::Find(name)->add(object)):
 //   "NoDrawingRayCast"  raycastTarget (boolean)
-//   "UnderLineText"     the fields of "Text" (platform/engine/ui/text_fields.h)
+//   "UnderLineText"     the saved fields of "Text" and "Graphic" (platform/engine/ui/ui.h)
 //   "FixedNestScrollRect" no fields
 //   "Collider2DButtonImage"  areaColliders ([{"ref": path}, ...]: each object's 2D collider),
 //                       isInverse (boolean)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/builtin_components.h"
 #include "platform/engine/animation/animation.h"
 #include "platform/engine/animation/tween.h"
 #include "platform/engine/base/log.h"
@@ -342,8 +343,7 @@ TEST(SmallEffectsInScenes, EventBindingsAndAnimationEventsReachTheEffects) {
   engine::LogCapture log;
   engine::Shader::Register(StaticColorSpriteMaterial::kShaderName);
   engine::ComponentRegistry registry;
-  engine::RegisterEventBinding(registry);
-  engine::RegisterAnimatorComponent(registry);
+  engine::RegisterBuiltinComponents(registry);
   registry.Register<engine::SpriteRenderer>("SpriteRenderer");
   RegisterLevelComponents(registry);
   auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/builtin_components.h"
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/cameras/camera.h"
 #include "platform/engine/objects/engine.h"
@@ -317,8 +318,7 @@ TEST_F(VariantSwitching, SettersThatChangeTheListOrDestroyComponents) {
 TEST_F(VariantSwitching, ReadFromASceneFile) {
   engine::ComponentRegistry registry;
   RegisterVariants(registry);
-  registry.Register(*engine::EngineClasses().Find<engine::Camera>());
-  engine::RegisterEventBinding(registry);
+  engine::RegisterBuiltinComponents(registry);
   auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
     {"name": "Look", "components": [{"type": "Variants", "fields": {"name": "wide", "vars": [
       {"name": "orthographicSize", "target": {"ref": "/Cam", "component": "Camera"}, "value_float": 9.5},

@@ -211,7 +211,7 @@ TEST_F(Collider2DButtonImageTest, DrawsNothingWithASpriteAndAnOpaqueColour) {
 
 TEST_F(Collider2DButtonImageTest, ReadFromASceneFile) {
   engine::ComponentRegistry registry;
-  engine::RegisterPhysics2DComponents(registry);
+  engine::RegisterBuiltinComponents(registry);
   engine::RegisterUiComponents(registry);
   RegisterUiSystemComponents(registry);
   auto scene = nlohmann::json::parse(R"({"objects": [

@@ -37,28 +37,21 @@ class QuitAfter : public Component {
   int seen_ = 0;
 };
 
-// Registers the components above with the registry, and the engine's scene components: 2D
-// and 3D physics (physics2d.h, physics3d.h), "Camera" (camera.h), "Animation" and
-// "ParticleSystem" (animation.h, particle_system.h), "Animator" (animator.h), "EventBinding"
-// (persistent_call.h), "IncludedShaders" (shader.h), "MeshRenderer" (size; renderer.h), "SortingGroup" (sorting_group.h).
+class ClassTable;
+
+// Describes the two components above (their fields saved with the scene).
+void DescribeBuiltinComponents(ClassTable& table);
+
+// Registers every described engine component with the registry (EngineClasses(): the
+// engine's classes and what the system has described by then), for scene files.
 void RegisterBuiltinComponents(ComponentRegistry& registry);
 
-// Registers, for scene files:
-//   "RectTransform"  anchoredPosition, sizeDelta, pivot, anchorMin, anchorMax ([x, y])
-//   "Canvas"         renderMode (0 overlay, 1 camera, 2 world space), scaleFactor, pixelPerfect
-//   "Image"          color ([r, g, b, a]), fillAmount, raycastTarget, spriteFile
-//   "Text"           text, color, fontSize, raycastTarget, font ("Arial"), alignment (0..8:
-//                    upper left, centre, right, middle ..., lower ...), horizontalOverflow
-//                    (0 wrap, 1 overflow), verticalOverflow (0 truncate, 1 overflow),
-//                    lineSpacing, supportRichText (text_fields.h, for texts defined elsewhere)
-//   "SpriteRenderer" color, spriteFile
-//   "ScreenRenderer" clearColor, viewCenter ([x, y]), orthographicSize
-//   "ScrollRect"     horizontal, vertical, content (scroll_rect.h)
-//   and "LayoutElement", "ContentSizeFitter" (layout.h), "InputField" (input_field.h)
-// "spriteFile" names a PNG or JPEG file relative to `picture_folder` (no absolute path, no
-// ".."); the component shows the whole picture as its sprite (pivot at the centre, 100
-// pixels per unit) and keeps it. A file that is missing or does not decode is an error of the
-// scene naming the field.
+// The same, and the folder scene files' pictures ("spriteFile" of "Image" and
+// "SpriteRenderer") are read from: a PNG or JPEG file relative to `picture_folder` (no
+// absolute path, no ".."); the component shows the whole picture as its sprite (pivot at the
+// centre, 100 pixels per unit) and keeps it. A file that is missing or does not decode is an
+// error of the scene naming the field. What each class saves is said beside it (its
+// Describe function).
 void RegisterUiComponents(ComponentRegistry& registry, std::filesystem::path picture_folder = {});
 
 }  // namespace engine

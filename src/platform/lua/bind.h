@@ -269,6 +269,18 @@ struct CtorCallable {
   }
 };
 
+// The end of a dispatch whose body returned n: the results, or the error (kNoMatch: the
+// no-match text, upvalue 1 naming the method; otherwise the message the body left).
+inline int FinishDispatch(lua_State* L, int n) {
+  if (n >= 0) return n;
+  if (n == kNoMatch) {
+    lua_pushliteral(L, "invalid arguments to method: ");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_concat(L, 2);
+  }
+  return lua_error(L);
+}
+
 // Overload dispatch; upvalue 1 is the qualified method name for the no-match error.
 template <class... C>
 int Dispatch(lua_State* L) {
@@ -280,13 +292,7 @@ int Dispatch(lua_State* L) {
     (void)((C::Matches(L, argc, stash, loose) ? (r = C::Invoke(L, stash), true) : false) || ...);
     return r;
   });
-  if (n >= 0) return n;
-  if (n == kNoMatch) {
-    lua_pushliteral(L, "invalid arguments to method: ");
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_concat(L, 2);
-  }
-  return lua_error(L);
+  return FinishDispatch(L, n);
 }
 
 // ---- properties ----
@@ -318,7 +324,7 @@ T* SelfOf(lua_State* L, Box* box) {
 }
 
 template <auto G>
-int InstanceGetter(lua_State* L, Box* box) {
+int InstanceGetter(lua_State* L, Box* box, const MemberInfo*) {
   int n = Guarded(L, [L, box]() -> int {
     using GT = decltype(G);
     if constexpr (std::is_member_object_pointer_v<GT>) {
@@ -338,7 +344,7 @@ int InstanceGetter(lua_State* L, Box* box) {
 }
 
 template <auto S>
-int InstanceSetter(lua_State* L, Box* box) {
+int InstanceSetter(lua_State* L, Box* box, const MemberInfo*) {
   int n = Guarded(L, [L, box]() -> int {
     using ST = decltype(S);
     if constexpr (std::is_member_object_pointer_v<ST>) {

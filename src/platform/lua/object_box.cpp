@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/lua/bind.h"
+#include "platform/lua/described.h"
 #include "platform/lua/registration.h"
 #include "platform/lua/state.h"
 #include "platform/lua/state_data.h"
@@ -164,11 +166,6 @@ void PushSharedObject(lua_State* L, std::shared_ptr<void> object, const void* ke
 
 // ---- the root class and the object machinery ----
 
-namespace {
-std::string ObjectName(engine::Object* o) { return o->name(); }
-void SetObjectName(engine::Object* o, std::string name) { o->set_name(std::move(name)); }
-}  // namespace
-
 void InstallObjects(lua_State* L, LuaState& state) {
   lua_newtable(L);  // the object cache: weak values
   lua_newtable(L);
@@ -184,10 +181,8 @@ void InstallObjects(lua_State* L, LuaState& state) {
   lua_pushcfunction(L, &BoxGc);
   SetRegistry(L, &kBoxGcKey);
 
-  Module(state, kEngineModule)
-      .Class<engine::Object>("Object")
-      .Property<&ObjectName, &SetObjectName>("name")
-      .Method<&engine::Object::instance_id>("GetInstanceID");
+  // engine.Object as the class table describes it (name, GetInstanceID, ...).
+  BindDescribedClass(state, *engine::ClassTable::Instance().Find<engine::Object>());
   state.data().root = state.data().classes.at(TypeKey<engine::Object>()).get();
 
   lua_pushcfunction(L, &IsNull);

@@ -21,22 +21,26 @@
 
 #include "platform/engine/objects/object.h"
 
+namespace engine {
+struct PropertyDescription;
+}
+
 namespace luart::detail {
 
-// A unique address per C++ type, used to identify registered classes without RTTI lookups.
-template <class T>
-inline char kTypeKey = 0;  // mutable, so never merged with another
+// A unique address per C++ type, used to identify registered classes without RTTI lookups
+// (the engine's class key, so described classes and bound ones meet).
 template <class T>
 constexpr const void* TypeKey() {
-  return &kTypeKey<std::remove_cv_t<T>>;
+  return engine::ClassKey<T>();
 }
 
 enum class BoxKind : uint8_t { Engine, Shared };
 
 struct Box;
-// Accessors of instance properties get the (present) object's Box; the stack holds
-// [object, key] for getters and [object, key, value] for setters.
-using BoxAccessor = int (*)(lua_State* L, Box* box);
+struct MemberInfo;
+// Accessors of instance properties get the (present) object's Box and their member entry;
+// the stack holds [object, key] for getters and [object, key, value] for setters.
+using BoxAccessor = int (*)(lua_State* L, Box* box, const MemberInfo* member);
 
 // A property entry of a class; stored as a light userdata in the class's member tables.
 // Stack-based accessors (static and raw properties) see [self or class table, key] /
@@ -47,6 +51,8 @@ struct MemberInfo {
   BoxAccessor box_getter = nullptr;
   BoxAccessor box_setter = nullptr;
   std::string qualified_name;  // "AppFramework.AppConst.DebugMode", for error texts
+  // A described property (described.h): its description; the accessors read it.
+  const engine::PropertyDescription* property = nullptr;
   bool writable() const { return setter || box_setter; }
 };
 

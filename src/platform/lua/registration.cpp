@@ -51,7 +51,7 @@ int InstanceIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_gettable(L, lua_upvalueindex(1));
   if (auto* m = static_cast<const MemberInfo*>(lua_touserdata(L, -1))) {
-    if (m->box_getter) return m->box_getter(L, box);
+    if (m->box_getter) return m->box_getter(L, box, m);
     lua_settop(L, 2);
     return m->getter(L);
   }
@@ -66,7 +66,7 @@ int InstanceNewIndex(lua_State* L) {
   lua_gettable(L, lua_upvalueindex(1));
   if (auto* m = static_cast<const MemberInfo*>(lua_touserdata(L, -1))) {
     if (!m->writable()) return RaiseReadOnly(L, m);
-    if (m->box_setter) return m->box_setter(L, box);
+    if (m->box_setter) return m->box_setter(L, box, m);
     lua_settop(L, 3);
     return m->setter(L);
   }
@@ -81,6 +81,8 @@ int StaticIndex(lua_State* L) {
   if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
     auto* m = static_cast<const MemberInfo*>(lua_touserdata(L, -1));
     lua_settop(L, 2);
+    // A described property's accessor finds its entry above the key.
+    if (m->property) lua_pushlightuserdata(L, const_cast<MemberInfo*>(m));
     return m->getter(L);
   }
   lua_pop(L, 1);
@@ -105,6 +107,7 @@ int StaticNewIndex(lua_State* L) {
   if (auto* m = static_cast<const MemberInfo*>(lua_touserdata(L, -1))) {
     lua_settop(L, 3);
     if (!m->setter) return RaiseReadOnly(L, m);
+    if (m->property) lua_pushlightuserdata(L, const_cast<MemberInfo*>(m));
     return m->setter(L);
   }
   return RaiseUnknownMember(L, 2, static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2))));
@@ -225,20 +228,26 @@ ClassInfo& DeclareClass(LuaState& state, const void* key, const std::type_info& 
   return info;
 }
 
-void AddFunction(lua_State* L, ClassInfo& info, const char* name, lua_CFunction fn, bool is_static) {
+void AddFunction(lua_State* L, ClassInfo& info, const char* name, lua_CFunction fn, bool is_static,
+                 const void* data) {
   std::string qualified = info.name + "." + name;
   lua_rawgeti(L, LUA_REGISTRYINDEX, is_static ? info.class_ref : info.inst_ref);
   lua_pushstring(L, name);
   lua_pushlstring(L, qualified.data(), qualified.size());
-  lua_pushcclosure(L, fn, 1);
+  if (data) {
+    lua_pushlightuserdata(L, const_cast<void*>(data));
+    lua_pushcclosure(L, fn, 2);
+  } else {
+    lua_pushcclosure(L, fn, 1);
+  }
   lua_rawset(L, -3);
   lua_pop(L, 1);
 }
 
 void AddProperty(lua_State* L, ClassInfo& info, const char* name, lua_CFunction getter, lua_CFunction setter,
-                 bool is_static) {
+                 bool is_static, const engine::PropertyDescription* property) {
   if (!getter) throw std::invalid_argument(std::string("property ") + name + " needs a getter");
-  info.members.push_back(MemberInfo{getter, setter, nullptr, nullptr, info.name + "." + name});
+  info.members.push_back(MemberInfo{getter, setter, nullptr, nullptr, info.name + "." + name, property});
   lua_rawgeti(L, LUA_REGISTRYINDEX, is_static ? info.static_ref : info.inst_ref);
   lua_pushstring(L, name);
   lua_pushlightuserdata(L, &info.members.back());
@@ -246,8 +255,9 @@ void AddProperty(lua_State* L, ClassInfo& info, const char* name, lua_CFunction 
   lua_pop(L, 1);
 }
 
-void AddBoxProperty(lua_State* L, ClassInfo& info, const char* name, BoxAccessor getter, BoxAccessor setter) {
-  info.members.push_back(MemberInfo{nullptr, nullptr, getter, setter, info.name + "." + name});
+void AddBoxProperty(lua_State* L, ClassInfo& info, const char* name, BoxAccessor getter, BoxAccessor setter,
+                    const engine::PropertyDescription* property) {
+  info.members.push_back(MemberInfo{nullptr, nullptr, getter, setter, info.name + "." + name, property});
   lua_rawgeti(L, LUA_REGISTRYINDEX, info.inst_ref);
   lua_pushstring(L, name);
   lua_pushlightuserdata(L, &info.members.back());

@@ -55,10 +55,15 @@ ClassInfo& DeclareClass(LuaState& state, const void* key, const std::type_info& 
                         const std::string& module, const std::string& name);
 // Pushes the module table (created when missing).
 void PushModule(lua_State* L, const std::string& module);
-void AddFunction(lua_State* L, ClassInfo& info, const char* name, lua_CFunction fn, bool is_static);
+// `data`: the function's upvalue 2 (light userdata), when given.
+void AddFunction(lua_State* L, ClassInfo& info, const char* name, lua_CFunction fn, bool is_static,
+                 const void* data = nullptr);
+// `property`: a described property (described.h); a static one's accessors find their
+// MemberInfo as light userdata above the stack described in bind.h.
 void AddProperty(lua_State* L, ClassInfo& info, const char* name, lua_CFunction getter, lua_CFunction setter,
-                 bool is_static);
-void AddBoxProperty(lua_State* L, ClassInfo& info, const char* name, BoxAccessor getter, BoxAccessor setter);
+                 bool is_static, const engine::PropertyDescription* property = nullptr);
+void AddBoxProperty(lua_State* L, ClassInfo& info, const char* name, BoxAccessor getter, BoxAccessor setter,
+                    const engine::PropertyDescription* property = nullptr);
 void AddConstant(lua_State* L, ClassInfo& info, const char* name);  // value on top, popped
 }  // namespace detail
 

@@ -6,6 +6,7 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/objects/time.h"
 
@@ -77,47 +78,58 @@ void Animation::Update() {
   time_ = to;
 }
 
-void RegisterAnimationComponents(ComponentRegistry& registry) {
-  registry.Register<Animation>("Animation")
-      .Field("length", &Animation::length)
-      .Field("loop", &Animation::loop)
-      .Field("playAutomatically", &Animation::playAutomatically)
-      .Setter("events", [](Animation& a, const nlohmann::json& v, SceneContext& context) {
-        if (!v.is_array()) throw FieldError("expected an array of events");
-        a.events.clear();
-        for (const auto& e : v) {
-          if (!e.is_object()) throw FieldError("expected an array of events");
-          AnimationEvent ev;
-          if (e.contains("time")) ev.time = scene_detail::Number(e["time"]);
-          if (e.contains("functionName")) scene_detail::Read(ev.functionName, e["functionName"], context);
-          if (e.contains("stringParameter")) scene_detail::Read(ev.stringParameter, e["stringParameter"], context);
-          if (e.contains("intParameter")) scene_detail::Read(ev.intParameter, e["intParameter"], context);
-          if (e.contains("floatParameter")) ev.floatParameter = scene_detail::Number(e["floatParameter"]);
-          a.events.push_back(std::move(ev));
-        }
-      });
-  registry.Register<ParticleSystem>("ParticleSystem")
-      .Setter("startLifetime",
-              [](ParticleSystem& p, const nlohmann::json& v, SceneContext&) {
-                p.main.startLifetime.constant = scene_detail::Number(v);
-              })
-      .Setter("startLifetimeMode",
-              [](ParticleSystem& p, const nlohmann::json& v, SceneContext&) {
-                std::string m = v.is_string() ? v.get<std::string>() : "";
-                using M = ParticleSystemCurveMode;
-                if (m == "Constant") p.main.startLifetime.mode = M::Constant;
-                else if (m == "Curve") p.main.startLifetime.mode = M::Curve;
-                else if (m == "TwoCurves") p.main.startLifetime.mode = M::TwoCurves;
-                else if (m == "TwoConstants") p.main.startLifetime.mode = M::TwoConstants;
-                else throw FieldError("expected \"Constant\", \"Curve\", \"TwoCurves\" or \"TwoConstants\"");
-              })
-      .Setter("duration",
-              [](ParticleSystem& p, const nlohmann::json& v, SceneContext&) { p.main.duration = scene_detail::Number(v); })
-      .Setter("loop",
-              [](ParticleSystem& p, const nlohmann::json& v, SceneContext& c) { scene_detail::Read(p.main.loop, v, c); })
-      .Setter("emission", [](ParticleSystem& p, const nlohmann::json& v, SceneContext& c) {
-        scene_detail::Read(p.emission.enabled, v, c);
-      });
+namespace {
+
+void ReadEvents(Animation& a, const nlohmann::json& v, SceneContext& context) {
+  if (!v.is_array()) throw FieldError("expected an array of events");
+  a.events.clear();
+  for (const auto& e : v) {
+    if (!e.is_object()) throw FieldError("expected an array of events");
+    AnimationEvent ev;
+    if (e.contains("time")) ev.time = scene_detail::Number(e["time"]);
+    if (e.contains("functionName")) scene_detail::Read(ev.functionName, e["functionName"], context);
+    if (e.contains("stringParameter")) scene_detail::Read(ev.stringParameter, e["stringParameter"], context);
+    if (e.contains("intParameter")) scene_detail::Read(ev.intParameter, e["intParameter"], context);
+    if (e.contains("floatParameter")) ev.floatParameter = scene_detail::Number(e["floatParameter"]);
+    a.events.push_back(std::move(ev));
+  }
+}
+
+bool Emission(const ParticleSystem& p) { return p.emission.enabled; }
+void SetEmission(ParticleSystem& p, bool on) { p.emission.enabled = on; }
+float StartLifetime(const ParticleSystem& p) { return p.main.startLifetime.constant; }
+void SetStartLifetime(ParticleSystem& p, float seconds) { p.main.startLifetime.constant = seconds; }
+ParticleSystemCurveMode StartLifetimeMode(const ParticleSystem& p) { return p.main.startLifetime.mode; }
+void SetStartLifetimeMode(ParticleSystem& p, ParticleSystemCurveMode mode) { p.main.startLifetime.mode = mode; }
+float Duration(const ParticleSystem& p) { return p.main.duration; }
+void SetDuration(ParticleSystem& p, float seconds) { p.main.duration = seconds; }
+bool Loop(const ParticleSystem& p) { return p.main.loop; }
+void SetLoop(ParticleSystem& p, bool loop) { p.main.loop = loop; }
+
+}  // namespace
+
+void DescribeAnimationClasses(ClassTable& table) {
+  table.Describe<Animation, Component>("Animation")
+      .Property<&Animation::length, &Animation::length>("length", kSaved)
+      .Property<&Animation::loop, &Animation::loop>("loop", kSaved)
+      .Property<&Animation::playAutomatically, &Animation::playAutomatically>("playAutomatically", kSaved)
+      .Property<&Animation::isPlaying>("isPlaying")
+      .Property<&Animation::time>("time")
+      .SceneField("events", &ReadEvents)
+      .Method<&Animation::Play>("Play")
+      .Method<&Animation::Stop>("Stop");
+  using M = ParticleSystemCurveMode;
+  table.Enum<M>("ParticleSystemCurveMode")
+      .Value("Constant", M::Constant)
+      .Value("Curve", M::Curve)
+      .Value("TwoCurves", M::TwoCurves)
+      .Value("TwoConstants", M::TwoConstants);
+  table.Describe<ParticleSystem, Component>("ParticleSystem")
+      .Property<&Emission, &SetEmission>("emissionEnabled", kSaved)
+      .Property<&StartLifetime, &SetStartLifetime>("startLifetime", kSaved | kScriptReadOnly)
+      .Property<&StartLifetimeMode, &SetStartLifetimeMode>("startLifetimeMode", kSaved | kNoScript)
+      .Property<&Duration, &SetDuration>("duration", kSaved | kNoScript)
+      .Property<&Loop, &SetLoop>("loop", kSaved | kNoScript);
 }
 
 }  // namespace engine

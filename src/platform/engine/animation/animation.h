@@ -20,7 +20,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 class GameObject;
 
 struct AnimationEvent {
@@ -66,10 +66,11 @@ class Animation final : public Component {
   float time_ = 0;
 };
 
-// Registers "Animation" (length, loop, playAutomatically, events: [{time, functionName,
-// stringParameter, intParameter, floatParameter}]) and "ParticleSystem" (startLifetime,
-// startLifetimeMode "Constant" | "Curve" | "TwoCurves" | "TwoConstants", duration, loop,
-// emission).
-void RegisterAnimationComponents(ComponentRegistry& registry);
+// Describes (class_description.h) "Animation" (saved with the scene: length, loop,
+// playAutomatically, the scene field events: [{time, functionName, stringParameter,
+// intParameter, floatParameter}]; isPlaying, time, Play, Stop) and "ParticleSystem" (saved:
+// emissionEnabled, startLifetime (read-only for scripts), startLifetimeMode "Constant" |
+// "Curve" | "TwoCurves" | "TwoConstants", duration, loop).
+void DescribeAnimationClasses(ClassTable& table);
 
 }  // namespace engine

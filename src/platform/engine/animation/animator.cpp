@@ -1,5 +1,6 @@
 #include "platform/engine/animation/animator.h"
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 
 namespace engine {
@@ -33,6 +34,6 @@ void Animator::ResetTrigger(int32_t id) {
   calls_.push_back({CallKind::ResetTrigger, id, 0});
 }
 
-void RegisterAnimatorComponent(ComponentRegistry& registry) { registry.Register<Animator>("Animator"); }
+void DescribeAnimator(ClassTable& table) { table.Describe<Animator, Component>("Animator"); }
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 // signed 32-bit number): the same name always gives the same id, so an id taken once at wake
 // can be kept.
 //
-// Registered for scene files as "Animator" (no fields). Main thread only.
+// Described as "Animator" (no fields; class_description.h). Main thread only.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -19,7 +19,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 
 class Animator final : public Component {
  public:
@@ -56,6 +56,6 @@ class Animator final : public Component {
   std::vector<Call> calls_;
 };
 
-void RegisterAnimatorComponent(ComponentRegistry& registry);
+void DescribeAnimator(ClassTable& table);
 
 }  // namespace engine

@@ -1,4 +1,6 @@
 #include "platform/engine/assets/asset.h"
+#include "platform/engine/assets/scriptable_object.h"
+#include "platform/engine/objects/class_description.h"
 
 #include <algorithm>
 #include <functional>
@@ -195,6 +197,30 @@ std::vector<AssetBundleManifest::Entry> AssetBundleManifest::Resolve(
     entries[root].all = std::move(all);
   }
   return entries;
+}
+
+void DescribeAssetClasses(ClassTable& table) {
+  table.Describe<Asset>("Asset");
+  table.Describe<TextAsset, Asset>("TextAsset")
+      .Property<&TextAsset::text>("text")
+      .Property<&TextAsset::text>("bytes");  // the same bytes: scripts get them as a string
+  table.Describe<Texture2D, Asset>("Texture2D")
+      .Property<&Texture2D::width>("width")
+      .Property<&Texture2D::height>("height");
+  table.Describe<Sprite, Asset>("Sprite")
+      .Property<&Sprite::texture>("texture")
+      .Property<&Sprite::pixelsPerUnit>("pixelsPerUnit");
+  table.Describe<SpriteAtlas, Asset>("SpriteAtlas")
+      .Property<&SpriteAtlas::tag>("tag")
+      .Property<&SpriteAtlas::spriteCount>("spriteCount")
+      .Method<&SpriteAtlas::GetSprite>("GetSprite");
+  table.Describe<Material, Asset>("Material");
+  table.Describe<ObjectTemplate, Asset>("ObjectTemplate");
+  table.Describe<AssetBundleManifest, Asset>("AssetBundleManifest")
+      .Method<&AssetBundleManifest::GetAllAssetBundles>("GetAllAssetBundles")
+      .Method<&AssetBundleManifest::GetAllDependencies>("GetAllDependencies")
+      .Method<&AssetBundleManifest::GetDirectDependencies>("GetDirectDependencies");
+  table.Describe<ScriptableObject, Asset>("ScriptableObject");
 }
 
 }  // namespace engine

@@ -250,4 +250,10 @@ class AssetBundleManifest final : public Asset {
   std::map<std::string, size_t, std::less<>> index_;
 };
 
+class ClassTable;
+// Describes the asset classes above and ScriptableObject (class_description.h): what scripts
+// read of them (a text's text and bytes, a texture's size, a sprite's texture and
+// pixelsPerUnit, an atlas's tag, spriteCount and GetSprite, a manifest's lists).
+void DescribeAssetClasses(ClassTable& table);
+
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 
 namespace engine {
@@ -38,8 +39,9 @@ void IncludedShaders::Awake() {
   for (const std::string& name : names) Shader::Register(name);
 }
 
-void RegisterShaderComponents(ComponentRegistry& registry) {
-  registry.Register<IncludedShaders>("IncludedShaders").Field("names", &IncludedShaders::names);
+void DescribeShaderClasses(ClassTable& table) {
+  table.Describe<IncludedShaders, Component>("IncludedShaders")
+      .Property<&IncludedShaders::names, &IncludedShaders::names>("names", kSaved);
 }
 
 }  // namespace engine

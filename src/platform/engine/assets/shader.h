@@ -38,7 +38,7 @@ class Shader final : public Object {
   Shader(Key, std::string name) : Object(std::move(name)) {}
 };
 
-class ComponentRegistry;
+class ClassTable;
 
 class IncludedShaders final : public Component {
  public:
@@ -49,6 +49,7 @@ class IncludedShaders final : public Component {
   void Awake() override;
 };
 
-void RegisterShaderComponents(ComponentRegistry& registry);
+// Describes "IncludedShaders" (names, saved with the scene).
+void DescribeShaderClasses(ClassTable& table);
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/engine/assets/web_texture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -118,6 +120,22 @@ std::unique_ptr<Texture2D> DownloadHandlerTexture::GetContent(const WebRequest& 
     return nullptr;
   }
   return std::make_unique<Texture2D>(NameFromUrl(request.url()), std::move(*image));
+}
+
+OwnedSprite ScenePicture(const nlohmann::json& value, SceneContext& context) {
+  if (!value.is_string()) throw FieldError("expected a text");
+  std::string name = value.get<std::string>();
+  std::filesystem::path relative(name);
+  if (name.empty() || relative.is_absolute() || relative.has_root_name() || name.find('\\') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    throw FieldError("'" + name + "' is not a picture file name relative to the scene's picture folder");
+  for (const auto& part : relative)
+    if (part == "..") throw FieldError("'" + name + "' leaves the scene's picture folder");
+  std::string why;
+  std::optional<OwnedSprite> sprite =
+      LoadSpriteFile(context.registry().picture_folder() / relative, {0.5f, 0.5f}, &why);
+  if (!sprite) throw FieldError(why);
+  return std::move(*sprite);
 }
 
 }  // namespace engine

@@ -26,6 +26,7 @@
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/base/math.h"
 #include "platform/engine/files/web_request.h"
+#include "platform/engine/objects/scene_reader.h"
 
 namespace engine {
 
@@ -65,6 +66,12 @@ OwnedSprite MakeOwnedSprite(std::unique_ptr<Texture2D> texture, Vector2 normaliz
 std::optional<OwnedSprite> LoadSpriteFile(const std::filesystem::path& file, Vector2 normalized_pivot,
                                           std::string* error = nullptr,
                                           float pixels_per_unit = kDefaultPixelsPerUnit);
+
+// A picture that a scene file names (a "spriteFile" field): a PNG or JPEG file relative to the
+// scene registry's picture folder (no absolute path, no ".."), as a sprite of the whole
+// picture with its pivot at the centre. A bad name, a missing file or one that does not
+// decode is a FieldError (scene_reader.h).
+OwnedSprite ScenePicture(const nlohmann::json& value, SceneContext& context);
 
 class WebRequestTexture {
  public:

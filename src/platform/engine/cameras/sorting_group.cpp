@@ -1,13 +1,14 @@
 #include "platform/engine/cameras/sorting_group.h"
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 
 namespace engine {
 
-void RegisterSortingGroup(ComponentRegistry& registry) {
-  registry.Register<SortingGroup>("SortingGroup")
-      .Field("sortingOrder", &SortingGroup::sortingOrder)
-      .Field("sortingLayerName", &SortingGroup::sortingLayerName);
+void DescribeSortingGroup(ClassTable& table) {
+  table.Describe<SortingGroup, Component>("SortingGroup")
+      .Property<&SortingGroup::sortingOrder, &SortingGroup::sortingOrder>("sortingOrder", kSaved)
+      .Property<&SortingGroup::sortingLayerName, &SortingGroup::sortingLayerName>("sortingLayerName", kSaved);
 }
 
 }  // namespace engine

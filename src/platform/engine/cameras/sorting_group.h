@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 
 class SortingGroup final : public Component {
  public:
@@ -18,7 +18,7 @@ class SortingGroup final : public Component {
   std::string sortingLayerName = "Default";
 };
 
-// Registers "SortingGroup" (sortingOrder, sortingLayerName).
-void RegisterSortingGroup(ComponentRegistry& registry);
+// Describes "SortingGroup" (sortingOrder, sortingLayerName; saved with the scene).
+void DescribeSortingGroup(ClassTable& table);
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 
 // The lens settings of a virtual camera.
 struct LensSettings {
@@ -31,7 +31,7 @@ class VirtualCamera : public Component {
   LensSettings m_Lens;
 };
 
-// Registers "VirtualCamera": orthographicSize, fieldOfView (the lens's).
-void RegisterVirtualCameraComponents(ComponentRegistry& registry);
+// Describes "VirtualCamera": orthographicSize, fieldOfView (the lens's; saved with the scene).
+void DescribeVirtualCamera(ClassTable& table);
 
 }  // namespace engine

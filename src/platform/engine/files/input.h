@@ -14,4 +14,8 @@ class Input {
   static void set_acceleration(Vector3 value);
 };
 
+class ClassTable;
+// Describes the static "Input" (acceleration, read-only for scripts).
+void DescribeInput(ClassTable& table);
+
 }  // namespace engine

@@ -13,6 +13,7 @@ const char* KindName(ValueKind kind) {
     case ValueKind::Float: return "float";
     case ValueKind::Double: return "double";
     case ValueKind::String: return "string";
+    case ValueKind::OptionalText: return "optional string";
     case ValueKind::Vector2: return "Vector2";
     case ValueKind::Vector3: return "Vector3";
     case ValueKind::Vector4: return "Vector4";
@@ -200,6 +201,7 @@ ValueKind KindOfValue(const Value& value) {
     ValueKind operator()(float) const { return ValueKind::Float; }
     ValueKind operator()(double) const { return ValueKind::Double; }
     ValueKind operator()(const std::string&) const { return ValueKind::String; }
+    ValueKind operator()(const std::optional<std::string>&) const { return ValueKind::OptionalText; }
     ValueKind operator()(const Vector2&) const { return ValueKind::Vector2; }
     ValueKind operator()(const Vector3&) const { return ValueKind::Vector3; }
     ValueKind operator()(const Vector4&) const { return ValueKind::Vector4; }
@@ -335,6 +337,25 @@ void SetValue(const PropertyDescription& property, Object& self, const Value& va
 Value Invoke(const MethodDescription& method, Object& self, const Value& arg) {
   CheckSelf(method.owner, self, method.name);
   return Invoke(method, static_cast<void*>(&self), arg);
+}
+
+NativeMessages::Methods NativeMessageMethods(const ClassDescription& description, Object* self) {
+  NativeMessages::Methods methods;
+  for (const ClassDescription* c = &description; c; c = c->base) {
+    for (const MethodDescription& m : c->methods) {
+      if (methods.count(m.name) || description.FindMethod(m.name) != &m) continue;
+      void* target = m.is_static ? nullptr : static_cast<void*>(self);
+      if (m.param.kind == ValueKind::OptionalText) {
+        methods[m.name] = [&m, target](const std::optional<std::string>& text) { m.invoke(target, &text, nullptr); };
+      } else if (m.param.kind == ValueKind::String) {
+        methods[m.name] = [&m, target](const std::optional<std::string>& text) {
+          std::string value = text.value_or(std::string());
+          m.invoke(target, &value, nullptr);
+        };
+      }
+    }
+  }
+  return methods;
 }
 
 }  // namespace engine

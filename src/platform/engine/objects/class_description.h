@@ -26,8 +26,8 @@
 //   const member function, or a free function R(const T&) / R(T*). S: a data member, a member
 //   function void(V), or a free function void(T&, V) / void(T*, V). `name` is the name
 //   scripts, scene files and reflection use. Flags: kSaved (stored with the scene: scene
-//   files may set it), kNoScript (not seen by scripts), kPositive / kFinite (a scene file's
-//   number must be above 0 / finite). Properties are inherited: a derived class has every
+//   files may set it), kNoScript (not seen by scripts), kScriptReadOnly (scripts may read,
+//   not write it), kPositive / kFinite (a scene file's number must be above 0 / finite). Properties are inherited: a derived class has every
 //   property of its bases and may declare one of the same name again (the nearest wins).
 // - SceneReads(reader) after a Property: the scene file gives the value in a form of its own
 //   (a font by its name); the reader turns the JSON into the property's value.
@@ -38,14 +38,14 @@
 //   argument. F: a member function, or a free function taking the object (T& or T*) first.
 //   Scripts call them, scene event bindings and animation events find them (without
 //   arguments, or with the event's argument), named native messages reach them (one text).
-// - ScriptModule(name): the Lua module of an engine class (default "engine").
+// - ScriptModule(name): the Lua module of the class (default "engine").
 // - Enum<E>(name).Value("Dynamic", E::Dynamic)...: an enumeration, described before the
 //   properties that use it. Scene files give an enumeration's value by its name or number.
 //
 // Values. Every property and method value is of one kind (ValueKind) with a C++ storage
 // type: Bool bool, Int int32_t (every signed integer type of up to 32 bits), Long int64_t
 // (every other integer type), Float float, Double double, String std::string (also
-// std::string_view and const char* results), Vector2/3/4, Quaternion, Color, Rect Rect2D,
+// std::string_view and const char* results), OptionalText std::optional<std::string>, Vector2/3/4, Quaternion, Color, Rect Rect2D,
 // Enum int64_t (the enumerator's number), Object Object* (a pointer or Handle to an engine
 // class; the ValueType names that class), Strings std::vector<std::string>, Objects
 // std::vector<Handle<Object>> (a vector of pointers or Handles). Reading through the table
@@ -65,6 +65,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/engine/base/math.h"
+#include "platform/engine/base/native_message.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/object.h"
@@ -91,14 +93,6 @@ class SceneContext;
 class ClassTable;
 class ClassDescription;
 
-// A unique address per C++ type (the Lua runtime identifies classes by it).
-template <class T>
-inline char kClassKey = 0;  // mutable, so never merged with another
-template <class T>
-constexpr const void* ClassKey() {
-  return &kClassKey<std::remove_cv_t<T>>;
-}
-
 enum class ValueKind : uint8_t {
   None,  // no value: a method without argument or result
   Bool,
@@ -107,6 +101,7 @@ enum class ValueKind : uint8_t {
   Float,
   Double,
   String,
+  OptionalText,  // a text or none (a Java null)
   Vector2,
   Vector3,
   Vector4,
@@ -159,6 +154,7 @@ GH_KIND_STORAGE(Long, int64_t)
 GH_KIND_STORAGE(Float, float)
 GH_KIND_STORAGE(Double, double)
 GH_KIND_STORAGE(String, std::string)
+GH_KIND_STORAGE(OptionalText, std::optional<std::string>)
 GH_KIND_STORAGE(Vector2, Vector2)
 GH_KIND_STORAGE(Vector3, Vector3)
 GH_KIND_STORAGE(Vector4, Vector4)
@@ -184,6 +180,7 @@ decltype(auto) VisitKind(ValueKind kind, F&& f) {
     case K::Float: return f(std::integral_constant<K, K::Float>{});
     case K::Double: return f(std::integral_constant<K, K::Double>{});
     case K::String: return f(std::integral_constant<K, K::String>{});
+    case K::OptionalText: return f(std::integral_constant<K, K::OptionalText>{});
     case K::Vector2: return f(std::integral_constant<K, K::Vector2>{});
     case K::Vector3: return f(std::integral_constant<K, K::Vector3>{});
     case K::Vector4: return f(std::integral_constant<K, K::Vector4>{});
@@ -200,9 +197,9 @@ decltype(auto) VisitKind(ValueKind kind, F&& f) {
 }
 
 // A boxed value of any kind. An Object is held by a Handle; an Enum as its int64_t.
-using Value = std::variant<std::monostate, bool, int32_t, int64_t, float, double, std::string, Vector2, Vector3,
-                           Vector4, Quaternion, Color, Rect2D, Handle<Object>, std::vector<std::string>,
-                           std::vector<Handle<Object>>>;
+using Value = std::variant<std::monostate, bool, int32_t, int64_t, float, double, std::string,
+                           std::optional<std::string>, Vector2, Vector3, Vector4, Quaternion, Color, Rect2D,
+                           Handle<Object>, std::vector<std::string>, std::vector<Handle<Object>>>;
 
 // A value that does not fit where it goes (a kind mismatch, an object of another class).
 class ValueError : public std::runtime_error {
@@ -217,6 +214,7 @@ enum PropertyFlags : uint32_t {
   kNoScript = 1u << 1,  // scripts do not see it
   kPositive = 1u << 2,  // a scene file's number must be above 0 (and finite)
   kFinite = 1u << 3,    // a scene file's number must be finite
+  kScriptReadOnly = 1u << 4,  // scripts read it but may not write it
 };
 constexpr PropertyFlags operator|(PropertyFlags a, PropertyFlags b) {
   return static_cast<PropertyFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
@@ -267,7 +265,7 @@ class ClassDescription {
   const std::type_info* type = nullptr;
   const void* key = nullptr;  // ClassKey<T>()
   bool engine_object = false;
-  std::string script_module;  // engine classes: their Lua module ("engine")
+  std::string script_module;  // the Lua module scripts find it in ("engine" unless set)
   // Engine classes: whether an object is of this class (or derived).
   bool (*is)(const Object&) = nullptr;
   // Plain classes with a base: this class's pointer as its base's.
@@ -328,7 +326,8 @@ struct ListTarget<std::vector<E, A>> {
 
 template <class T>
 bool IsA(const Object& o) {
-  return dynamic_cast<const T*>(&o) != nullptr;
+  if constexpr (std::is_same_v<T, Object>) return true;
+  else return dynamic_cast<const T*>(&o) != nullptr;
 }
 
 const EnumDescription* FindEnum(const ClassTable& table, const std::type_info& type);
@@ -347,6 +346,7 @@ constexpr ValueKind KindOf() {
   else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> ||
                      std::is_same_v<D, const char*>)
     return ValueKind::String;
+  else if constexpr (std::is_same_v<D, std::optional<std::string>>) return ValueKind::OptionalText;
   else if constexpr (std::is_same_v<D, Vector2>) return ValueKind::Vector2;
   else if constexpr (std::is_same_v<D, Vector3>) return ValueKind::Vector3;
   else if constexpr (std::is_same_v<D, Vector4>) return ValueKind::Vector4;
@@ -778,6 +778,12 @@ Value GetValue(const PropertyDescription& property, const Object& self);
 void SetValue(const PropertyDescription& property, Object& self, const Value& value);
 Value Invoke(const MethodDescription& method, Object& self, const Value& arg = {});
 
+// The methods of a described class that named native messages (base/native_message.h) may
+// call: every method of the class and its bases (the nearest of a name) that takes one text,
+// an OptionalText (a Java null arrives as none) or a String (a null arrives as ""). `self`
+// is the object instance methods run on; it must outlive the registration made with them.
+NativeMessages::Methods NativeMessageMethods(const ClassDescription& description, Object* self);
+
 // ---- template definitions ----
 
 namespace describe_detail {
@@ -800,9 +806,9 @@ ClassDescriber<T> ClassTable::Describe(std::string name) {
   ClassDescription& d = AddClass(typeid(T), std::move(name), base_type);
   d.key = ClassKey<T>();
   d.engine_object = kEngine;
+  if (d.script_module.empty()) d.script_module = "engine";
   if constexpr (kEngine) {
     d.is = &describe_detail::IsA<T>;
-    if (d.script_module.empty()) d.script_module = "engine";
     if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Transform> && !std::is_abstract_v<T> &&
                   std::is_default_constructible_v<T>)
       d.add = &describe_detail::AddComponentTo<T>;

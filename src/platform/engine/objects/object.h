@@ -80,6 +80,15 @@ class Handle {
   std::shared_ptr<ObjectControl> control_;
 };
 
+// A unique address per C++ type: class descriptions (class_description.h) and the Lua runtime
+// identify classes by it.
+template <class T>
+inline char kClassKey = 0;  // mutable, so never merged with another
+template <class T>
+constexpr const void* ClassKey() {
+  return &kClassKey<std::remove_cv_t<T>>;
+}
+
 // The presence test for raw pointers that may be null.
 inline bool IsPresent(const Object* object) { return object != nullptr; }
 

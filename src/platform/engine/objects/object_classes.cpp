@@ -16,6 +16,10 @@ namespace {
 
 Transform* ObjectTransform(const GameObject& object) { return object.transform(); }
 GameObject* FindGameObject(std::string_view name) { return GameObject::Find(name); }
+// The first component whose type is named so (TypeName), or null.
+Component* ComponentNamed(const GameObject& object, std::string_view type) {
+  return object.GetComponent([type](const Component& c) { return c.TypeName() == type; });
+}
 void KeepOnLoad(Object* object) { SceneManager::DontDestroyOnLoad(dynamic_cast<GameObject*>(object)); }
 
 }  // namespace
@@ -31,7 +35,8 @@ void DescribeObjectClasses(ClassTable& table) {
       .Property<&GameObject::layer, &GameObject::set_layer>("layer")
       .StaticMethod<&FindGameObject>("Find")
       .Method<&GameObject::SetActive>("SetActive")
-      .Method<&GameObject::CompareTag>("CompareTag");
+      .Method<&GameObject::CompareTag>("CompareTag")
+      .Method<&ComponentNamed>("GetComponent");
 
   table.Describe<Component>("Component")
       .Property<&Component::gameObject>("gameObject")

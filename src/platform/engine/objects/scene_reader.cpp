@@ -105,6 +105,10 @@ void ReadDescribed(const PropertyDescription& property, const nlohmann::json& v,
     } else if constexpr (K == ValueKind::Rect) {
       auto n = Numbers(v, 4);
       out = {n[0], n[1], n[2], n[3]};
+    } else if constexpr (K == ValueKind::OptionalText) {
+      if (v.is_null()) out.reset();
+      else if (v.is_string()) out = v.get<std::string>();
+      else throw FieldError("expected a text or null");
     } else if constexpr (K == ValueKind::Enum) {
       out = EnumValue(*type.enumeration, v);
     } else if constexpr (K == ValueKind::Object) {
@@ -131,6 +135,10 @@ void ComponentRegistry::Register(const ClassDescription& description) {
   type.methods.clear();
   type.add = description.add;
   type.is = [is = description.is](const Component& c) { return is(c); };
+  AddDescribedFields(type, description);
+}
+
+void AddDescribedFields(ComponentType& type, const ClassDescription& description) {
   std::vector<const ClassDescription*> chain;
   for (const ClassDescription* c = &description; c; c = c->base) chain.insert(chain.begin(), c);
   for (const ClassDescription* c : chain) {
@@ -148,6 +156,11 @@ void ComponentRegistry::Register(const ClassDescription& description) {
       type.fields[f.name] = [field = &f](Component& component, const nlohmann::json& v, SceneContext& context) {
         field->read(static_cast<Object*>(&component), v, context);
       };
+    }
+    // Methods without arguments, for event bindings and animation events.
+    for (const MethodDescription& m : c->methods) {
+      if (m.is_static || m.param.kind != ValueKind::None) continue;
+      type.methods[m.name] = [method = &m](Component& component) { Invoke(*method, component); };
     }
   }
 }

@@ -212,6 +212,10 @@ class ComponentTypeBuilder {
     return *this;
   }
 
+  // The saved fields of a described class (and of its bases), for a type derived from it that
+  // is not described itself.
+  ComponentTypeBuilder& Inherit(const ClassDescription& description);
+
   // A field with its own reader.
   ComponentTypeBuilder& Setter(std::string name,
                                std::function<void(T&, const nlohmann::json&, SceneContext&)> set) {
@@ -225,6 +229,17 @@ class ComponentTypeBuilder {
  private:
   ComponentType& type_;
 };
+
+// Adds the saved fields (saved properties with setters, scene fields) and the methods
+// without arguments of a described class and its bases to a type, the nearest declaration of
+// a name winning.
+void AddDescribedFields(ComponentType& type, const ClassDescription& description);
+
+template <class T>
+ComponentTypeBuilder<T>& ComponentTypeBuilder<T>::Inherit(const ClassDescription& description) {
+  AddDescribedFields(type_, description);
+  return *this;
+}
 
 class ComponentRegistry {
  public:

@@ -10,6 +10,7 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/physics/contact_pairs.h"
@@ -470,55 +471,46 @@ size_t Physics2D::touchingPairCount() {
 
 // ---- scene files ----
 
-void RegisterPhysics2DComponents(ComponentRegistry& registry) {
-  registry.Register<Rigidbody2D>("Rigidbody2D")
-      .Setter("bodyType",
-              [](Rigidbody2D& r, const nlohmann::json& v, SceneContext&) {
-                std::string name = v.is_string() ? v.get<std::string>() : "";
-                if (name == "Dynamic") r.set_bodyType(RigidbodyType2D::Dynamic);
-                else if (name == "Kinematic") r.set_bodyType(RigidbodyType2D::Kinematic);
-                else if (name == "Static") r.set_bodyType(RigidbodyType2D::Static);
-                else throw FieldError("expected \"Dynamic\", \"Kinematic\" or \"Static\"");
-              })
-      .Setter("gravityScale", [](Rigidbody2D& r, const nlohmann::json& v,
-                                 SceneContext&) { r.set_gravityScale(scene_detail::Number(v)); })
-      .Setter("velocity", [](Rigidbody2D& r, const nlohmann::json& v, SceneContext&) {
-        auto n = scene_detail::Numbers(v, 2);
-        r.set_velocity({n[0], n[1]});
-      });
-  auto common = [](auto builder) {
-    using T = typename decltype(builder)::Type;
-    builder
-        .Setter("isTrigger",
-                [](T& c, const nlohmann::json& v, SceneContext& context) {
-                  bool b = false;
-                  scene_detail::Read(b, v, context);
-                  c.set_isTrigger(b);
-                })
-        .Setter("offset", [](T& c, const nlohmann::json& v, SceneContext&) {
-          auto n = scene_detail::Numbers(v, 2);
-          c.set_offset({n[0], n[1]});
-        });
-    return builder;
-  };
-  common(registry.Register<BoxCollider2D>("BoxCollider2D"))
-      .Setter("size", [](BoxCollider2D& c, const nlohmann::json& v, SceneContext&) {
-        auto n = scene_detail::Numbers(v, 2);
-        c.set_size({n[0], n[1]});
-      });
-  common(registry.Register<CircleCollider2D>("CircleCollider2D"))
-      .Setter("radius", [](CircleCollider2D& c, const nlohmann::json& v,
-                           SceneContext&) { c.set_radius(scene_detail::Number(v)); });
-  common(registry.Register<PolygonCollider2D>("PolygonCollider2D"))
-      .Setter("points", [](PolygonCollider2D& c, const nlohmann::json& v, SceneContext&) {
-        if (!v.is_array()) throw FieldError("expected an array of [x, y] points");
-        std::vector<Vector2> points;
-        for (const auto& p : v) {
-          auto n = scene_detail::Numbers(p, 2);
-          points.push_back({n[0], n[1]});
-        }
-        c.set_points(std::move(points));
-      });
+namespace {
+void ReadPoints(PolygonCollider2D& c, const nlohmann::json& v, SceneContext&) {
+  if (!v.is_array()) throw FieldError("expected an array of [x, y] points");
+  std::vector<Vector2> points;
+  for (const auto& p : v) {
+    auto n = scene_detail::Numbers(p, 2);
+    points.push_back({n[0], n[1]});
+  }
+  c.set_points(std::move(points));
+}
+}  // namespace
+
+void DescribePhysics2DClasses(ClassTable& table) {
+  table.Enum<RigidbodyType2D>("RigidbodyType2D")
+      .Value("Dynamic", RigidbodyType2D::Dynamic)
+      .Value("Kinematic", RigidbodyType2D::Kinematic)
+      .Value("Static", RigidbodyType2D::Static);
+  table.Describe<Rigidbody2D, Component>("Rigidbody2D")
+      .Property<&Rigidbody2D::bodyType, &Rigidbody2D::set_bodyType>("bodyType", kSaved)
+      .Property<&Rigidbody2D::velocity, &Rigidbody2D::set_velocity>("velocity", kSaved)
+      .Property<&Rigidbody2D::angularVelocity, &Rigidbody2D::set_angularVelocity>("angularVelocity", kSaved)
+      .Property<&Rigidbody2D::gravityScale, &Rigidbody2D::set_gravityScale>("gravityScale", kSaved);
+  table.Describe<Collider2D, Component>("Collider2D")
+      .Property<&Collider2D::isTrigger, &Collider2D::set_isTrigger>("isTrigger", kSaved)
+      .Property<&Collider2D::offset, &Collider2D::set_offset>("offset", kSaved)
+      .Property<&Collider2D::attachedRigidbody>("attachedRigidbody");
+  table.Describe<BoxCollider2D, Collider2D>("BoxCollider2D")
+      .Property<&BoxCollider2D::size, &BoxCollider2D::set_size>("size", kSaved);
+  table.Describe<CircleCollider2D, Collider2D>("CircleCollider2D")
+      .Property<&CircleCollider2D::radius, &CircleCollider2D::set_radius>("radius", kSaved);
+  table.Describe<PolygonCollider2D, Collider2D>("PolygonCollider2D").SceneField("points", &ReadPoints);
+  table.Describe<Collision2D>("Collision2D")
+      .Property<&Collision2D::collider>("collider")
+      .Property<&Collision2D::otherCollider>("otherCollider")
+      .Property<&Collision2D::rigidbody>("rigidbody")
+      .Property<&Collision2D::otherRigidbody>("otherRigidbody")
+      .Property<&Collision2D::relativeVelocity>("relativeVelocity")
+      .Property<&Collision2D::gameObject>("gameObject")
+      .Property<&Collision2D::transform>("transform")
+      .Property<&Collision2D::contactCount>("contactCount");
 }
 
 }  // namespace engine

@@ -40,7 +40,7 @@ class b2Fixture;
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 class Collider2D;
 class Rigidbody2D;
 class Transform;
@@ -209,9 +209,10 @@ class Physics2D {
   static size_t touchingPairCount();
 };
 
-// Registers "Rigidbody2D" (bodyType "Dynamic" | "Kinematic" | "Static", gravityScale,
-// velocity), "BoxCollider2D" (isTrigger, offset, size), "CircleCollider2D" (isTrigger, offset,
-// radius) and "PolygonCollider2D" (isTrigger, offset, points: [[x, y], ...]).
-void RegisterPhysics2DComponents(ComponentRegistry& registry);
+// Describes (class_description.h), saved with the scene: "Rigidbody2D" (bodyType "Dynamic" |
+// "Kinematic" | "Static", velocity, angularVelocity, gravityScale), "Collider2D" (isTrigger,
+// offset; and attachedRigidbody), "BoxCollider2D" (size), "CircleCollider2D" (radius) and
+// "PolygonCollider2D" (the scene field points: [[x, y], ...]); and the record Collision2D.
+void DescribePhysics2DClasses(ClassTable& table);
 
 }  // namespace engine

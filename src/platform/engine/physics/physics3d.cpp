@@ -7,6 +7,7 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/physics/contact_pairs.h"
@@ -314,19 +315,25 @@ size_t Physics::touchingPairCount() {
   return world ? world->touchingPairs() : 0;
 }
 
-void RegisterPhysics3DComponents(ComponentRegistry& registry) {
-  registry.Register<Rigidbody>("Rigidbody")
-      .Field("velocity", &Rigidbody::velocity)
-      .Field("useGravity", &Rigidbody::useGravity)
-      .Field("isKinematic", &Rigidbody::isKinematic);
-  registry.Register<BoxCollider>("BoxCollider")
-      .Field("isTrigger", &BoxCollider::isTrigger)
-      .Field("center", &BoxCollider::center)
-      .Field("size", &BoxCollider::size);
-  registry.Register<SphereCollider>("SphereCollider")
-      .Field("isTrigger", &SphereCollider::isTrigger)
-      .Field("center", &SphereCollider::center)
-      .Field("radius", &SphereCollider::radius);
+void DescribePhysics3DClasses(ClassTable& table) {
+  table.Describe<Rigidbody, Component>("Rigidbody")
+      .Property<&Rigidbody::velocity, &Rigidbody::velocity>("velocity", kSaved)
+      .Property<&Rigidbody::useGravity, &Rigidbody::useGravity>("useGravity", kSaved)
+      .Property<&Rigidbody::isKinematic, &Rigidbody::isKinematic>("isKinematic", kSaved);
+  table.Describe<Collider, Component>("Collider")
+      .Property<&Collider::isTrigger, &Collider::isTrigger>("isTrigger", kSaved)
+      .Property<&Collider::center, &Collider::center>("center", kSaved)
+      .Property<&Collider::attachedRigidbody>("attachedRigidbody");
+  table.Describe<BoxCollider, Collider>("BoxCollider").Property<&BoxCollider::size, &BoxCollider::size>("size", kSaved);
+  table.Describe<SphereCollider, Collider>("SphereCollider")
+      .Property<&SphereCollider::radius, &SphereCollider::radius>("radius", kSaved);
+  table.Describe<Collision>("Collision")
+      .Property<&Collision::collider>("collider")
+      .Property<&Collision::rigidbody>("rigidbody")
+      .Property<&Collision::relativeVelocity>("relativeVelocity")
+      .Property<&Collision::gameObject>("gameObject")
+      .Property<&Collision::transform>("transform")
+      .Property<&Collision::contactCount>("contactCount");
 }
 
 }  // namespace engine

@@ -33,7 +33,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 class GameObject;
 class Transform;
 
@@ -162,8 +162,9 @@ class Physics {
   static size_t touchingPairCount();
 };
 
-// Registers "Rigidbody" (velocity, useGravity, isKinematic), "BoxCollider" (isTrigger,
-// center, size) and "SphereCollider" (isTrigger, center, radius).
-void RegisterPhysics3DComponents(ComponentRegistry& registry);
+// Describes (class_description.h), saved with the scene: "Rigidbody" (velocity, useGravity,
+// isKinematic), "Collider" (isTrigger, center; and attachedRigidbody), "BoxCollider" (size)
+// and "SphereCollider" (radius); and the record Collision.
+void DescribePhysics3DClasses(ClassTable& table);
 
 }  // namespace engine

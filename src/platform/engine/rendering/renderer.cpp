@@ -8,6 +8,8 @@
 
 #include "platform/engine/base/log.h"
 #include "platform/engine/files/screen.h"
+#include "platform/engine/assets/web_texture.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/transform.h"
@@ -356,6 +358,35 @@ std::vector<uint8_t> ScreenCapture::EncodeToPNG(const Texture2D& texture) { retu
 
 std::vector<uint8_t> ScreenCapture::EncodeToJPG(const Texture2D& texture, int quality) {
   return EncodeJpeg(texture.image(), quality);
+}
+
+// ---- the class table ----
+
+namespace {
+Color ClearColor(const ScreenRenderer& r) { return r.settings.clearColor; }
+void SetClearColor(ScreenRenderer& r, Color c) { r.settings.clearColor = c; }
+Vector2 ViewCenter(const ScreenRenderer& r) { return r.settings.viewCenter; }
+void SetViewCenter(ScreenRenderer& r, Vector2 v) { r.settings.viewCenter = v; }
+float ViewSize(const ScreenRenderer& r) { return r.settings.orthographicSize; }
+void SetViewSize(ScreenRenderer& r, float size) { r.settings.orthographicSize = size; }
+}  // namespace
+
+void DescribeRenderingClasses(ClassTable& table) {
+  table.Describe<Renderer, Component>("Renderer")
+      .Property<&Renderer::isVisible>("isVisible")
+      .Property<&Renderer::sortingOrder, &Renderer::sortingOrder>("sortingOrder", kSaved)
+      .Property<&Renderer::sortingLayerName, &Renderer::sortingLayerName>("sortingLayerName", kSaved);
+  table.Describe<MeshRenderer, Renderer>("MeshRenderer").Property<&MeshRenderer::size, &MeshRenderer::size>("size", kSaved);
+  table.Describe<SpriteRenderer, Renderer>("SpriteRenderer")
+      .Property<&SpriteRenderer::sprite, &SpriteRenderer::set_sprite>("sprite")
+      .Property<&SpriteRenderer::color, &SpriteRenderer::set_color>("color", kSaved)
+      .SceneField("spriteFile", [](SpriteRenderer& r, const nlohmann::json& v, SceneContext& context) {
+        r.AdoptSprite(ScenePicture(v, context));
+      });
+  table.Describe<ScreenRenderer, Component>("ScreenRenderer")
+      .Property<&ClearColor, &SetClearColor>("clearColor", kSaved)
+      .Property<&ViewCenter, &SetViewCenter>("viewCenter", kSaved)
+      .Property<&ViewSize, &SetViewSize>("orthographicSize", kSaved | kPositive);
 }
 
 }  // namespace engine

@@ -226,4 +226,10 @@ class ScreenCapture {
   static std::vector<uint8_t> EncodeToJPG(const Texture2D& texture, int quality = kDefaultJpegQuality);
 };
 
+class ClassTable;
+// Describes Renderer (isVisible, sortingOrder, sortingLayerName), MeshRenderer (size),
+// SpriteRenderer (sprite, color, the scene field spriteFile) and ScreenRenderer (clearColor,
+// viewCenter, orthographicSize above 0) (class_description.h).
+void DescribeRenderingClasses(ClassTable& table);
+
 }  // namespace engine

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "platform/engine/base/log.h"
+#include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/transform.h"
@@ -306,4 +308,25 @@ void CanvasUpdateRegistry::Reset() {
 }
 
 }  // namespace ui
+namespace {
+// The canvas keeps its camera as a component; scene files and scripts name a Camera.
+Camera* WorldCamera(const ui::Canvas& canvas) { return dynamic_cast<Camera*>(canvas.worldCamera()); }
+void SetWorldCamera(ui::Canvas& canvas, Camera* camera) { canvas.set_worldCamera(camera); }
+}  // namespace
+
+void DescribeCanvas(ClassTable& table) {
+  using ui::RenderMode;
+  table.Enum<RenderMode>("RenderMode")
+      .Value("ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay)
+      .Value("ScreenSpaceCamera", RenderMode::ScreenSpaceCamera)
+      .Value("WorldSpace", RenderMode::WorldSpace);
+  table.Describe<ui::Canvas, Component>("Canvas")
+      .Property<&ui::Canvas::renderMode, &ui::Canvas::set_renderMode>("renderMode", kSaved)
+      .Property<&WorldCamera, &SetWorldCamera>("worldCamera", kSaved)
+      .Property<&ui::Canvas::scaleFactor, &ui::Canvas::set_scaleFactor>("scaleFactor", kSaved | kPositive)
+      .Property<&ui::Canvas::pixelPerfect, &ui::Canvas::set_pixelPerfect>("pixelPerfect", kSaved)
+      .Property<&ui::Canvas::overrideSorting, &ui::Canvas::set_overrideSorting>("overrideSorting", kSaved)
+      .Property<&ui::Canvas::sortingOrder, &ui::Canvas::set_sortingOrder>("sortingOrder", kSaved);
+}
+
 }  // namespace engine

@@ -128,4 +128,10 @@ class CanvasUpdateRegistry {
 };
 
 }  // namespace ui
+class ClassTable;
+// Describes "Canvas" and its RenderMode (class_description.h); saved with the scene:
+// renderMode, worldCamera (a Camera), scaleFactor (above 0), pixelPerfect, overrideSorting,
+// sortingOrder.
+void DescribeCanvas(ClassTable& table);
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/ui/ui.h"
@@ -179,6 +180,25 @@ void EventSystem::PointerUp(Vector2 position, int pointer_id) {
   data->rawPointerPress = nullptr;
   data->pointerDrag = nullptr;
   EnterExit(*data, nullptr);
+}
+
+
+void DescribePointerEventData(ClassTable& table) {
+  using D = PointerEventData;
+  table.Describe<D>("PointerEventData")
+      .Property<&D::pointerId>("pointerId")
+      .Property<&D::position>("position")
+      .Property<&D::delta>("delta")
+      .Property<&D::pressPosition>("pressPosition")
+      .Property<&D::clickTime>("clickTime")
+      .Property<&D::clickCount>("clickCount")
+      .Property<&D::eligibleForClick>("eligibleForClick")
+      .Property<&D::dragging>("dragging")
+      .Property<&D::pointerEnter>("pointerEnter")
+      .Property<&D::pointerPress>("pointerPress")
+      .Property<&D::rawPointerPress>("rawPointerPress")
+      .Property<&D::pointerDrag>("pointerDrag")
+      .Property<&D::currentRaycast>("pointerCurrentRaycast");
 }
 
 }  // namespace engine

@@ -63,6 +63,11 @@ class PointerEventData {
   Handle<GameObject> currentRaycast;  // the object hit by the latest event
 };
 
+class ClassTable;
+// Describes the record PointerEventData (read-only for scripts; currentRaycast as
+// pointerCurrentRaycast).
+void DescribePointerEventData(ClassTable& table);
+
 // Handler interfaces of the event system.
 #define ENGINE_POINTER_HANDLER(Name, Method)                                  \
   class Name {                                                                \

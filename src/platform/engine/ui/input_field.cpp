@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/engine/base/utf16.h"
-#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/ui/ui.h"
 
 namespace engine {
@@ -51,22 +51,16 @@ void InputField::UpdateLabel() {
 
 }  // namespace ui
 
-void RegisterInputFieldComponents(ComponentRegistry& registry) {
-  using nlohmann::json;
-  registry.Register<ui::InputField>("InputField")
-      .Setter("text",
-              [](ui::InputField& f, const json& v, SceneContext& c) {
-                std::string text;
-                scene_detail::Read(text, v, c);
-                f.set_text(std::string_view(text));
-              })
-      .Setter("characterLimit",
-              [](ui::InputField& f, const json& v, SceneContext& c) {
-                int limit = 0;
-                scene_detail::Read(limit, v, c);
-                f.set_characterLimit(limit);
-              })
-      .Field("textComponent", &ui::InputField::textComponent);
+namespace {
+void SetFieldText(ui::InputField& field, std::string text) { field.set_text(std::string_view(text)); }
+}  // namespace
+
+void DescribeInputField(ClassTable& table) {
+  using ui::InputField;
+  table.Describe<InputField, Component>("InputField")
+      .Property<&InputField::text, &SetFieldText>("text", kSaved)
+      .Property<&InputField::characterLimit, &InputField::set_characterLimit>("characterLimit", kSaved)
+      .Property<&InputField::textComponent, &InputField::textComponent>("textComponent", kSaved);
 }
 
 }  // namespace engine

@@ -21,7 +21,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 
 namespace ui {
 
@@ -61,8 +61,8 @@ class InputField : public Component {
 
 }  // namespace ui
 
-// Registers "InputField" for scene files: text, characterLimit, textComponent (a reference to
-// an object with a Text).
-void RegisterInputFieldComponents(ComponentRegistry& registry);
+// Describes "InputField" (class_description.h); saved with the scene: text, characterLimit,
+// textComponent (a reference to an object with a Text).
+void DescribeInputField(ClassTable& table);
 
 }  // namespace engine

@@ -4,7 +4,7 @@
 
 #include "platform/engine/files/screen.h"
 #include "platform/engine/objects/game_object.h"
-#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/ui.h"
 
@@ -134,27 +134,18 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
 
 }  // namespace ui
 
-void RegisterLayoutComponents(ComponentRegistry& registry) {
-  using nlohmann::json;
+void DescribeLayoutClasses(ClassTable& table) {
   using ui::ContentSizeFitter;
-  auto fit = [](const json& v, SceneContext& c) {
-    int mode = 0;
-    scene_detail::Read(mode, v, c);
-    if (mode < 0 || mode > 1) throw FieldError("expected 0 (unconstrained) or 1 (preferred size)");
-    return static_cast<ContentSizeFitter::FitMode>(mode);
-  };
-  auto number = [](const json& v, SceneContext& c) {
-    float value = 0;
-    scene_detail::Read(value, v, c);
-    return value;
-  };
-  registry.Register<ui::LayoutElement>("LayoutElement")
-      .Setter("preferredWidth", [number](ui::LayoutElement& e, const json& v, SceneContext& c) { e.set_preferredWidth(number(v, c)); })
-      .Setter("preferredHeight",
-              [number](ui::LayoutElement& e, const json& v, SceneContext& c) { e.set_preferredHeight(number(v, c)); });
-  registry.Register<ContentSizeFitter>("ContentSizeFitter")
-      .Setter("horizontalFit", [fit](ContentSizeFitter& f, const json& v, SceneContext& c) { f.set_horizontalFit(fit(v, c)); })
-      .Setter("verticalFit", [fit](ContentSizeFitter& f, const json& v, SceneContext& c) { f.set_verticalFit(fit(v, c)); });
+  using ui::LayoutElement;
+  table.Enum<ContentSizeFitter::FitMode>("FitMode")
+      .Value("Unconstrained", ContentSizeFitter::FitMode::Unconstrained)
+      .Value("PreferredSize", ContentSizeFitter::FitMode::PreferredSize);
+  table.Describe<LayoutElement, Component>("LayoutElement")
+      .Property<&LayoutElement::preferredWidth, &LayoutElement::set_preferredWidth>("preferredWidth", kSaved)
+      .Property<&LayoutElement::preferredHeight, &LayoutElement::set_preferredHeight>("preferredHeight", kSaved);
+  table.Describe<ContentSizeFitter, Component>("ContentSizeFitter")
+      .Property<&ContentSizeFitter::horizontalFit, &ContentSizeFitter::set_horizontalFit>("horizontalFit", kSaved)
+      .Property<&ContentSizeFitter::verticalFit, &ContentSizeFitter::set_verticalFit>("verticalFit", kSaved);
 }
 
 }  // namespace engine

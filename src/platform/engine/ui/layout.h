@@ -31,7 +31,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 class RectTransform;
 
 namespace ui {
@@ -103,9 +103,9 @@ struct LayoutRebuilder {
 
 }  // namespace ui
 
-// Registers, for scene files:
+// Describes (class_description.h), saved with the scene:
 //   "LayoutElement"      preferredWidth, preferredHeight (-1: not set)
-//   "ContentSizeFitter"  horizontalFit, verticalFit (0 unconstrained, 1 preferred size)
-void RegisterLayoutComponents(ComponentRegistry& registry);
+//   "ContentSizeFitter"  horizontalFit, verticalFit ("Unconstrained" 0, "PreferredSize" 1)
+void DescribeLayoutClasses(ClassTable& table);
 
 }  // namespace engine

@@ -70,9 +70,9 @@ int InvokeRegisteredMethod(GameObject& object, std::string_view method, const Co
 
 void EventBinding::OnPointerClick(const std::shared_ptr<PointerEventData>&) { onClick.Invoke(); }
 
-void RegisterEventBinding(ComponentRegistry& registry) {
-  registry.Register<EventBinding>("EventBinding")
-      .Setter("onClick", [](EventBinding& b, const nlohmann::json& v, SceneContext& context) {
+void DescribeEventBinding(ClassTable& table) {
+  table.Describe<EventBinding, Component>("EventBinding")
+      .SceneField("onClick", [](EventBinding& b, const nlohmann::json& v, SceneContext& context) {
         BindPersistentCalls(b.onClick, v, context);
       });
 }

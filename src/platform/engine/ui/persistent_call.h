@@ -75,7 +75,7 @@ class EventBinding final : public Component, public PointerClickHandler {
   void OnPointerClick(const std::shared_ptr<PointerEventData>& data) override;
 };
 
-// Registers "EventBinding" (onClick).
-void RegisterEventBinding(ComponentRegistry& registry);
+// Describes "EventBinding" (its scene field onClick).
+void DescribeEventBinding(ClassTable& table);
 
 }  // namespace engine

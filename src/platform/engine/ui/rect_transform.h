@@ -55,4 +55,9 @@ class RectTransform : public Component {
   Vector2 anchor_max_{0.5f, 0.5f};
 };
 
+class ClassTable;
+// Describes "RectTransform" (class_description.h): anchoredPosition, sizeDelta, pivot,
+// anchorMin, anchorMax ([x, y], saved with the scene) and the read-only rect.
+void DescribeRectTransform(ClassTable& table);
+
 }  // namespace engine

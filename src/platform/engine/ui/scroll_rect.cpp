@@ -1,6 +1,6 @@
 #include "platform/engine/ui/scroll_rect.h"
 
-#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/objects/class_description.h"
 
 namespace engine {
 namespace ui {
@@ -29,11 +29,12 @@ void ScrollRect::OnEndDrag(const std::shared_ptr<PointerEventData>&) { dragging_
 
 }  // namespace ui
 
-void RegisterScrollRect(ComponentRegistry& registry) {
-  registry.Register<ui::ScrollRect>("ScrollRect")
-      .Field("horizontal", &ui::ScrollRect::horizontal)
-      .Field("vertical", &ui::ScrollRect::vertical)
-      .Field("content", &ui::ScrollRect::content);
+void DescribeScrollRect(ClassTable& table) {
+  table.Describe<ui::ScrollRect, Component>("ScrollRect")
+      .Property<&ui::ScrollRect::horizontal, &ui::ScrollRect::horizontal>("horizontal", kSaved)
+      .Property<&ui::ScrollRect::vertical, &ui::ScrollRect::vertical>("vertical", kSaved)
+      .Property<&ui::ScrollRect::content, &ui::ScrollRect::content>("content", kSaved)
+      .Property<&ui::ScrollRect::dragging>("dragging");
 }
 
 }  // namespace engine

@@ -21,7 +21,7 @@
 
 namespace engine {
 
-class ComponentRegistry;
+class ClassTable;
 
 namespace ui {
 
@@ -50,6 +50,8 @@ class ScrollRect : public Component, public BeginDragHandler, public DragHandler
 
 }  // namespace ui
 
-void RegisterScrollRect(ComponentRegistry& registry);
+// Describes "ScrollRect" (class_description.h): horizontal, vertical, content (saved with the
+// scene), dragging.
+void DescribeScrollRect(ClassTable& table);
 
 }  // namespace engine

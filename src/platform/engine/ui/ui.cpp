@@ -7,12 +7,18 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/cameras/camera.h"
 #include "platform/engine/files/screen.h"
+#include "platform/engine/assets/web_texture.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/objects/transform.h"
+#include "platform/engine/ui/canvas.h"
+#include "platform/engine/ui/event_system.h"
+#include "platform/engine/ui/font.h"
 #include "platform/engine/ui/input_field.h"
 #include "platform/engine/ui/layout.h"
+#include "platform/engine/ui/persistent_call.h"
+#include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/scroll_rect.h"
-#include "platform/engine/ui/text_fields.h"
 
 namespace engine {
 namespace ui {
@@ -325,7 +331,88 @@ void Image::OnPopulateMesh(MeshBuilder& builder) {
 
 }  // namespace ui
 
-// ---- scene files ----
+// ---- the class table ----
+
+namespace {
+
+void SetText(ui::Text& text, std::string value) { text.set_text(std::string_view(value)); }
+
+// A scene file names a font ("Arial", the built-in one).
+void FontByName(const nlohmann::json& v, SceneContext&, void* storage) {
+  if (!v.is_string()) throw FieldError("expected a text");
+  std::string name = v.get<std::string>();
+  Font* font = Font::Named(name);
+  if (!font) throw FieldError("no font named '" + name + "' (the built-in font is 'Arial')");
+  *static_cast<Object**>(storage) = font;
+}
+
+void DescribeTextEnums(ClassTable& table) {
+  table.Enum<TextAnchor>("TextAnchor")
+      .Value("UpperLeft", TextAnchor::UpperLeft)
+      .Value("UpperCenter", TextAnchor::UpperCenter)
+      .Value("UpperRight", TextAnchor::UpperRight)
+      .Value("MiddleLeft", TextAnchor::MiddleLeft)
+      .Value("MiddleCenter", TextAnchor::MiddleCenter)
+      .Value("MiddleRight", TextAnchor::MiddleRight)
+      .Value("LowerLeft", TextAnchor::LowerLeft)
+      .Value("LowerCenter", TextAnchor::LowerCenter)
+      .Value("LowerRight", TextAnchor::LowerRight);
+  table.Enum<HorizontalWrapMode>("HorizontalWrapMode")
+      .Value("Wrap", HorizontalWrapMode::Wrap)
+      .Value("Overflow", HorizontalWrapMode::Overflow);
+  table.Enum<VerticalWrapMode>("VerticalWrapMode")
+      .Value("Truncate", VerticalWrapMode::Truncate)
+      .Value("Overflow", VerticalWrapMode::Overflow);
+  table.Enum<FontStyle>("FontStyle")
+      .Value("Normal", FontStyle::Normal)
+      .Value("Bold", FontStyle::Bold)
+      .Value("Italic", FontStyle::Italic)
+      .Value("BoldAndItalic", FontStyle::BoldAndItalic);
+}
+
+void DescribeGraphics(ClassTable& table) {
+  using ui::Graphic;
+  using ui::Image;
+  using ui::Text;
+  table.Describe<Font>("Font");
+  table.Describe<Graphic, Component>("Graphic")
+      .Property<&Graphic::color, &Graphic::set_color>("color", kSaved)
+      .Property<&Graphic::raycastTarget, &Graphic::set_raycastTarget>("raycastTarget", kSaved);
+  table.Describe<Image, Graphic>("Image")
+      .Property<&Image::sprite, &Image::set_sprite>("sprite")
+      .Property<&Image::fillAmount, &Image::set_fillAmount>("fillAmount", kSaved)
+      .SceneField("spriteFile", [](Image& image, const nlohmann::json& v, SceneContext& context) {
+        image.AdoptSprite(ScenePicture(v, context));
+      });
+  table.Describe<Text, Graphic>("Text")
+      .Property<&Text::text, &SetText>("text", kSaved)
+      .Property<&Text::font, &Text::set_font>("font", kSaved)
+      .SceneReads(&FontByName)
+      .Property<&Text::fontSize, &Text::set_fontSize>("fontSize", kSaved)
+      .Property<&Text::fontStyle, &Text::set_fontStyle>("fontStyle", kSaved)
+      .Property<&Text::alignment, &Text::set_alignment>("alignment", kSaved)
+      .Property<&Text::horizontalOverflow, &Text::set_horizontalOverflow>("horizontalOverflow", kSaved)
+      .Property<&Text::verticalOverflow, &Text::set_verticalOverflow>("verticalOverflow", kSaved)
+      .Property<&Text::lineSpacing, &Text::set_lineSpacing>("lineSpacing", kSaved | kFinite)
+      .Property<&Text::supportRichText, &Text::set_supportRichText>("supportRichText", kSaved)
+      .Property<&Text::resizeTextForBestFit, &Text::set_resizeTextForBestFit>("resizeTextForBestFit", kSaved)
+      .Property<&Text::preferredWidth>("preferredWidth")
+      .Property<&Text::preferredHeight>("preferredHeight");
+}
+
+}  // namespace
+
+void DescribeUiClasses(ClassTable& table) {
+  DescribeTextEnums(table);
+  DescribeRectTransform(table);
+  DescribeCanvas(table);
+  DescribeGraphics(table);
+  DescribeLayoutClasses(table);
+  DescribeScrollRect(table);
+  DescribeInputField(table);
+  DescribeEventBinding(table);
+  DescribePointerEventData(table);
+}
 
 }  // namespace engine
 

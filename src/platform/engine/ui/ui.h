@@ -357,6 +357,15 @@ Component* AddGraphic(GameObject& object, std::unique_ptr<Graphic> graphic);
 
 }  // namespace ui
 
+class ClassTable;
+// Describes the UI room's classes (class_description.h), bases first: RectTransform, Canvas,
+// Font, Graphic (color, raycastTarget), Image (sprite, fillAmount, the scene field spriteFile),
+// Text (text, font: by name in scene files, fontSize, fontStyle, alignment,
+// horizontalOverflow, verticalOverflow, lineSpacing, supportRichText, resizeTextForBestFit),
+// LayoutElement, ContentSizeFitter, ScrollRect, InputField and EventBinding, with the text
+// enumerations.
+void DescribeUiClasses(ClassTable& table);
+
 }  // namespace engine
 
 // See the header comment: AddComponent<Type>() under the one-graphic rule.

@@ -1,6 +1,7 @@
 // Event bindings of scene files (a click's calls and animation events reaching registered
 // methods by name, with every missing piece an error line), and the small engine pieces the
 // effects use: shaders by name, materials of a shader, the animator's record, relative jumps.
+#include "platform/engine/builtin_components.h"
 #include "platform/engine/ui/persistent_call.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ class Bindings : public ::testing::Test {
  protected:
   Bindings() {
     registry.Register<Lamp>("Lamp").Method("On", &Lamp::On).Method("Off", &Lamp::Off);
-    RegisterEventBinding(registry);
+    RegisterBuiltinComponents(registry);
   }
   // A scene of a lamp and a binding whose click runs `calls` (JSON).
   EventBinding* Build(const std::string& calls) {
