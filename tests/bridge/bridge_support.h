@@ -33,7 +33,6 @@ inline void BindBridgeClasses(luart::LuaState& state) {
   AppFramework::BindReferGameObjects(state);
   AppFramework::BindDictionaryExt(state);
   AppFramework::BindTalkingDataGAExt(state);
-  Extends::BindSceneEngineTypes(state);
   AppFramework::BindCameraExt(state);
   Extends::BindEventForwarders(state);
   Extends::BindFollowers(state);
