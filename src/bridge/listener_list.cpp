@@ -90,6 +90,16 @@ void ListenerList::Release(luart::LuaFunction fn) {
 
 void ListenerList::Raise() {
   std::shared_ptr<const List> list = snapshot();
+  // The snapshot is given back under the lock: a change on another thread that then finds the
+  // list unshared (use_count() 1) and edits it in place is ordered after this raise's reads.
+  struct GiveBack {
+    ListenerList& self;
+    std::shared_ptr<const List>& list;
+    ~GiveBack() {
+      std::lock_guard<std::mutex> lock(self.mutex_);
+      list.reset();
+    }
+  } give_back{*this, list};
   if (list->empty()) return;
   struct Depth {
     ListenerList& self;

@@ -54,6 +54,9 @@ class ListenerList {
   // See the header comment; false when no listener wraps the function.
   bool RemoveLua(luart::LuaFunction fn);
 
+  // The list as it stands; while the snapshot is held, changes go to a copy. A snapshot
+  // held on one thread while another changes the list must be released under no other lock
+  // than this list's (Raise gives its own back under it).
   std::shared_ptr<const List> snapshot() const;
   size_t size() const;
   void Raise();
