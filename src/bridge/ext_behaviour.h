@@ -55,27 +55,19 @@ T* GetOrAddAwake(engine::GameObject* object) {
   return component.get();
 }
 
-namespace detail {
 // InvokeHeld is the runtime's cheapest call (no call record, no copy of the handle, and inside
 // a luart::CallBatch no traceback handler of its own): these calls are made for every object
 // every frame. It reads nothing of the handle once the function runs, so the function may
 // replace or clear the property (or destroy the object) meanwhile.
 template <class... A>
-void CallWith(const luart::LuaFunction& property, const A&... args) {
-  property.InvokeHeld(args...);
-}
-}  // namespace detail
-
-template <class... A>
 void CallLua(const luart::LuaFunction& property, const A&... args) {
-  if (!property.IsAlive()) return;
-  detail::CallWith(property, args...);
+  property.InvokeHeldIfAlive(args...);
 }
 
 template <class... A>
 void CallLuaIfReferenced(const luart::LuaFunction& property, const A&... args) {
   if (property.empty() || property.ref() == LUA_NOREF || property.ref() == LUA_REFNIL) return;
-  detail::CallWith(property, args...);
+  property.InvokeHeld(args...);
 }
 
 }  // namespace Extends

@@ -215,6 +215,14 @@ class LuaFunction : public LuaRef {
   // also between BeginPCall and EndPCall of the same handle.
   template <class... A>
   LUART_HOT void InvokeHeld(const A&... args) const;
+  // The same, skipping the call (false) when the handle is not alive; one test of the handle.
+  template <class... A>
+  LUART_HOT bool InvokeHeldIfAlive(const A&... args) const {
+    Core* c = core_.get();
+    if (!c || c->ref < 0 || !c->token->L.load(std::memory_order_relaxed)) return false;
+    InvokeReference(c->token, c->ref, args...);
+    return true;
+  }
   // Calls with the arguments and returns every result.
   template <class... A>
   std::vector<LuaValue> Call(const A&... args);
