@@ -22,6 +22,9 @@
 //                                  and with the dependency manifest
 //   BM_ResourceManagerAsync/manifest:0|1   every bundle queued with a callback in one frame,
 //                                  then frames until every request is answered
+//   BM_BundleAsyncAgainstLibzip    the asynchronous aim as one comparison: each repetition
+//                                  times libzip (checkcons:0) and the asynchronous queue with
+//                                  the manifest in thread CPU time; ratio of the medians
 // per_bundle is the time per bundle; the aims are Sync/manifest:1 <= 1.5 x checkcons:0 and
 // Async/manifest:1 <= 1.3 x checkcons:0. Everything runs on the benchmark's thread, so on a
 // loaded machine the CPU column (that thread's CPU time) is the steadier figure.
@@ -45,6 +48,7 @@
 #include "platform/engine/objects/engine.h"
 #include "resources/resource_manager.h"
 #include "resources/util.h"
+#include "comparison.h"
 
 namespace {
 
@@ -159,22 +163,24 @@ void BM_ResourceManagerSync(benchmark::State& state) {
   PerBundle(state);
 }
 
+// Every bundle queued with a callback in one frame, then frames until every request is
+// answered; false when some request was not.
+bool LoadAllAsync(World& w) {
+  int answered = 0;
+  for (const std::string& ab : w.ab_names) {
+    w.rm->LoadAsset(ab, std::vector<std::string>{}, [&answered](const ResourceManager::AssetList& assets) {
+      if (assets.size() == 4) ++answered;
+    });
+  }
+  for (int frames = 0; answered < kBundles && frames < 100; ++frames) w.engine->Step(0);
+  return answered == kBundles;
+}
+
 void BM_ResourceManagerAsync(benchmark::State& state) {
   World& w = TheWorld();
   w.rm->assetBundleManifest = state.range(0) ? w.manifest.get() : nullptr;
   for (auto _ : state) {
-    int answered = 0;
-    for (const std::string& ab : w.ab_names) {
-      w.rm->LoadAsset(ab, std::vector<std::string>{}, [&answered](const ResourceManager::AssetList& assets) {
-        if (assets.size() == 4) ++answered;
-      });
-    }
-    int frames = 0;
-    while (answered < kBundles && frames < 100) {
-      w.engine->Step(0);
-      ++frames;
-    }
-    if (answered != kBundles) state.SkipWithError("not every request was answered");
+    if (!LoadAllAsync(w)) state.SkipWithError("not every request was answered");
     state.PauseTiming();
     w.rm->UnloadAllLoadedAssetBundles(true);
     state.ResumeTiming();
@@ -182,36 +188,55 @@ void BM_ResourceManagerAsync(benchmark::State& state) {
   PerBundle(state);
 }
 
-// Opens each file with libzip and reads every entry whole; `checkcons` adds the consistency
-// check the engine asks libzip for.
+// Opens each file with libzip and reads every entry whole (`flags` ZIP_CHECKCONS adds the
+// consistency check the engine asks libzip for); false when a read failed.
+bool ReadAllWithLibzip(const World& w, int flags) {
+  std::vector<char> buffer;
+  bool ok = true;
+  for (const std::string& file : w.files) {
+    int error = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_RDONLY | flags, &error);
+    if (!za) return false;
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+      zip_stat_t st;
+      zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+      buffer.resize(static_cast<size_t>(st.size));
+      zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+      ok &= f && zip_fread(f, buffer.data(), st.size) == static_cast<zip_int64_t>(st.size);
+      if (f) zip_fclose(f);
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    zip_discard(za);
+  }
+  return ok;
+}
+
 void BM_LibzipDirect(benchmark::State& state) {
   World& w = TheWorld();
-  const int flags = ZIP_RDONLY | (state.range(0) ? ZIP_CHECKCONS : 0);
-  std::vector<char> buffer;
+  const int flags = state.range(0) ? ZIP_CHECKCONS : 0;
   for (auto _ : state) {
-    for (const std::string& file : w.files) {
-      int error = 0;
-      zip_t* za = zip_open(file.c_str(), flags, &error);
-      if (!za) {
-        state.SkipWithError("zip_open failed");
-        break;
-      }
-      const zip_int64_t n = zip_get_num_entries(za, 0);
-      for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
-        buffer.resize(static_cast<size_t>(st.size));
-        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-        if (!f || zip_fread(f, buffer.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
-          state.SkipWithError("zip_fread failed");
-        }
-        if (f) zip_fclose(f);
-        benchmark::DoNotOptimize(buffer.data());
-      }
-      zip_discard(za);
-    }
+    if (!ReadAllWithLibzip(w, flags)) state.SkipWithError("a libzip read failed");
   }
   PerBundle(state);
+}
+
+// The comparison (comparison.h): each iteration (a repetition) reads every bundle with libzip
+// (libzip_us, per bundle) and loads every bundle through ResourceManager's asynchronous queue
+// with the manifest (async_us, per bundle); ratio is the median async over the median libzip.
+// Unloading between repetitions is not timed.
+void BM_BundleAsyncAgainstLibzip(benchmark::State& state) {
+  World& w = TheWorld();
+  w.rm->assetBundleManifest = w.manifest.get();
+  bench::Comparison cmp(state, kBundles * 1000.0);  // microseconds per bundle
+  bool ok = true;
+  for (auto _ : state) {
+    cmp.Time("libzip_us", [&] { ok &= ReadAllWithLibzip(w, 0); });
+    cmp.Time("async_us", [&] { ok &= LoadAllAsync(w); });
+    w.rm->UnloadAllLoadedAssetBundles(true);
+  }
+  if (!ok) state.SkipWithError("a load failed");
+  cmp.Report("async_us", "libzip_us");
 }
 
 // The stand-in engine's own share, without the manager: the same files made into bundles
@@ -261,6 +286,7 @@ BENCHMARK(BM_LibzipDirect)->ArgName("checkcons")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_EngineOnly)->ArgName("async")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResourceManagerSync)->ArgName("manifest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResourceManagerAsync)->ArgName("manifest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BundleAsyncAgainstLibzip)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace
 

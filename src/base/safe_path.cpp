@@ -82,10 +82,16 @@ bool IsSafeRelativePath(std::string_view relative, std::string* reason) {
   return true;
 }
 
-fs::path ConfinedPath(const fs::path& folder, std::string_view relative, bool* regular_file) {
+fs::path ConfinedPath(const fs::path& folder, std::string_view relative, bool* regular_file,
+                      std::string_view checked_folders) {
   if (regular_file) *regular_file = false;
   std::string reason;
   if (!IsSafeRelativePath(relative, &reason)) throw UnsafePathError(relative, reason);
+  // Only whole leading segments count as checked.
+  if (checked_folders.size() >= relative.size() || relative.substr(0, checked_folders.size()) != checked_folders ||
+      (!checked_folders.empty() && relative[checked_folders.size()] != '/')) {
+    checked_folders = {};
+  }
 
   // Walk down from the folder, one segment at a time, and look at each component that
   // exists without following it. Once one is missing, none below it exists.
@@ -95,7 +101,7 @@ fs::path ConfinedPath(const fs::path& folder, std::string_view relative, bool* r
   while (true) {
     const size_t end = relative.find('/', start);
     result /= std::string(relative.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (exists) {
+    if (exists && (end == std::string_view::npos || end > checked_folders.size())) {
       struct stat st {};
       if (::lstat(result.c_str(), &st) != 0) {
         const int error = errno;

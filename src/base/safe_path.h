@@ -57,8 +57,11 @@ bool IsSafeRelativePath(std::string_view relative, std::string* reason = nullptr
 // Throws UnsafePathError naming `relative` when refused. When `regular_file` is given it says
 // whether the result names a regular file, from the same look at the final component (so a
 // caller that only needs to know that spares itself another stat).
+// `checked_folders` is a leading part of `relative` (whole segments, no trailing "/") whose
+// folders the caller has just found to exist as folders, not links (an earlier ConfinedPath of
+// a sibling): they are not looked at again.
 std::filesystem::path ConfinedPath(const std::filesystem::path& folder, std::string_view relative,
-                                   bool* regular_file = nullptr);
+                                   bool* regular_file = nullptr, std::string_view checked_folders = {});
 
 // Recursive delete that stays inside `root` (the device root): removes `target` with all its
 // contents, and returns the number of files and folders removed (0 when `target` does not

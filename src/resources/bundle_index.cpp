@@ -74,6 +74,48 @@ const BundleIndex::Ids& BundleIndex::Deps(uint32_t id, const engine::AssetBundle
   return entry.deps;
 }
 
+std::shared_ptr<const BundleIndex::Closure> BundleIndex::ClosureOf(uint32_t root,
+                                                                   const engine::AssetBundleManifest* manifest) {
+  if (entries_[root].closure_epoch == dep_epoch_ && entries_[root].closure) return entries_[root].closure;
+  auto closure = std::make_shared<Closure>();
+  std::vector<ClosureStep>& steps = closure->steps;
+  std::vector<bool> met;
+  // The walk keeps its own stack: a long chain of dependencies must not exhaust the native one.
+  struct Frame {
+    uint32_t step;
+    const Ids* deps;  // stable: Deps lists of one epoch stay where they are
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](uint32_t id) {
+    if (id >= met.size()) met.resize(std::max<size_t>(id + 1, size()));
+    if (met[id]) return;
+    met[id] = true;
+    const uint32_t k = static_cast<uint32_t>(steps.size());
+    steps.push_back({id, k + 1});
+    try {
+      const Ids& deps = Deps(id, manifest);
+      stack.push_back({k, &deps, 0});
+    } catch (const std::exception& e) {
+      closure->errors.emplace_back(k, e.what());
+    }
+  };
+  enter(root);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.deps->size()) {
+      enter((*f.deps)[f.next++]);  // may grow the stack
+      continue;
+    }
+    steps[f.step].end = static_cast<uint32_t>(steps.size());
+    stack.pop_back();
+  }
+  Entry& entry = entries_[root];
+  entry.closure = std::move(closure);
+  entry.closure_epoch = dep_epoch_;
+  return entry.closure;
+}
+
 void BundleIndex::RecordDependencies(uint32_t id) {
   Entry& entry = entries_[id];
   if (entry.recorded_epoch == record_epoch_) return;

@@ -20,6 +20,10 @@
 //             adds the bundle's current Deps once per record epoch; that epoch moves with the
 //             dependency epoch and when ClearRecorded empties every list.
 //
+// The closure of a bundle: the order in which an asynchronous load visits the bundle and its
+// dependencies, made once per bundle and dependency epoch (the manifest does not change within
+// one), so that each load walks a flat list instead of the dependency graph.
+//
 // The name rule's two conversions live here too, as the index is keyed by stored name:
 // ToStoredName maps a bundle path through AppConst::path2md5_Map, ToBundlePath back through
 // AppConst::md52path_Map (each the identity while its map is unset; a name the map lacks
@@ -27,6 +31,7 @@
 // Main thread only, like its owner.
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -67,6 +72,22 @@ class BundleIndex {
   // Empties every recorded list and starts a new record epoch.
   void ClearRecorded();
 
+  // The bundles of a dependency closure in the order a depth-first walk of the Deps lists
+  // meets them, the bundle first, each once (cycles included). `end` is the step after the
+  // last one reached through the bundle (the bundles first met below it). A bundle whose Deps
+  // failed (a name map lacking a name) has its error and nothing below it.
+  struct ClosureStep {
+    uint32_t id;
+    uint32_t end;
+  };
+  struct Closure {
+    std::vector<ClosureStep> steps;
+    std::vector<std::pair<uint32_t, std::string>> errors;  // (step, message), in step order
+  };
+  // Made on first use per dependency epoch; shared, so that a walk keeps the closure it began
+  // with whatever runs meanwhile.
+  std::shared_ptr<const Closure> ClosureOf(uint32_t id, const engine::AssetBundleManifest* manifest);
+
   uint64_t dep_epoch() const { return dep_epoch_; }
   uint64_t record_epoch() const { return record_epoch_; }
 
@@ -78,6 +99,8 @@ class BundleIndex {
     bool has_recorded = false;
     Ids recorded;
     uint64_t recorded_epoch = 0;  // the record_epoch_ in which `deps` went into `recorded`
+    std::shared_ptr<const Closure> closure;
+    uint64_t closure_epoch = 0;   // the dep_epoch_ `closure` was made for
   };
 
   std::deque<Entry> entries_;  // by id; a deque, so references stay valid as it grows

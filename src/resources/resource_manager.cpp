@@ -18,6 +18,7 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/base/text_resources.h"
 #include "platform/engine/files/device.h"
+#include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
 #include "resources/util.h"
 
@@ -47,9 +48,9 @@ std::string BuiltinName(const std::string& stored_name) {
 // manifest) would leave it, which is logged. `regular_file`, when given, tells whether the
 // file is there (from the confinement's own look at it).
 std::optional<std::string> FileWithin(const std::string& folder, const std::string& stored,
-                                      bool* regular_file = nullptr) {
+                                      bool* regular_file = nullptr, std::string_view checked_folders = {}) {
   try {
-    return ConfinedPath(folder, stored, regular_file).string();
+    return ConfinedPath(folder, stored, regular_file, checked_folders).string();
   } catch (const UnsafePathError& e) {
     Log::Error(std::string("the bundle name is refused: ") + e.what());
     return std::nullopt;
@@ -98,8 +99,11 @@ void DropRequests(std::vector<ResourceManager::LoadRequest>& requests, size_t fr
 
 // Errors of the steps that stand for separate tasks are logged like a failing task's and do
 // not stop the caller.
+void LogTaskError(const engine::Component& owner, const char* step, const std::string& what) {
+  Log::Exception(owner.TypeName() + "." + step + " on '" + owner.name() + "': " + what);
+}
 void LogTaskError(const engine::Component& owner, const char* step, const std::exception& e) {
-  Log::Exception(owner.TypeName() + "." + step + " on '" + owner.name() + "': " + e.what());
+  LogTaskError(owner, step, std::string(e.what()));
 }
 
 }  // namespace
@@ -113,6 +117,7 @@ void ResourceManager::OnDestroy() {
   UnloadAllLoadedAssetBundles(true);
   for (auto& [name, requests] : load_requests_) DropRequests(requests);
   load_requests_.clear();
+  for (BundleState& state : states_) state.queued = false;
   ManagerSingleton::OnDestroy();
 }
 
@@ -334,6 +339,7 @@ void ResourceManager::UnloadStep(std::string n, bool topLevel, bool unloadAll, V
   if (auto q = load_requests_.find(s); q != load_requests_.end()) {
     std::vector<LoadRequest> dropped = std::move(q->second);
     load_requests_.erase(q);
+    State(*id).queued = false;
     DropRequests(dropped);
   }
   // A copy: the steps below may record more.
@@ -385,26 +391,68 @@ void ResourceManager::Queue(std::string_view abName, LoadRequest request) {
   }
   load_requests_[*s].push_back(std::move(request));
   try {
+    const uint32_t id = index_.Id(*s);
+    State(id).queued = true;
     index_.Refresh(assetBundleManifest.get());
-    Marks loadingRes;
-    LoadAssetBundle(index_.Id(*s), loadingRes);
+    LoadAssetBundle(id);
   } catch (const std::exception& e) {
     LogTaskError(*this, "LoadAssetBundle", e);
   }
 }
 
-void ResourceManager::LoadAssetBundle(uint32_t id, Marks& loadingRes) {
-  if (!loadingRes.Insert(id)) return;
-  // A copy: the callbacks that the steps below may run can replace the manifest.
-  const Ids deps = Deps(id);
+// The steps of one request over the bundle's closure, as the depth-first walk of the
+// dependency lists takes them: each bundle is registered when the walk reaches it, and its
+// load begins once everything below it has begun. An error of a bundle's step is logged and
+// the walk goes on with the next bundle not below it (the error ends that bundle's part of the
+// walk, as a failing task would).
+void ResourceManager::LoadAssetBundle(uint32_t root) {
+  // Held: the callbacks that the steps below may run can start another epoch.
+  const std::shared_ptr<const BundleIndex::Closure> closure = index_.ClosureOf(root, assetBundleManifest.get());
+  const std::vector<BundleIndex::ClosureStep>& steps = closure->steps;
+  const auto& errors = closure->errors;
+  size_t next_error = 0;
+  // Registered bundles whose load has not begun, innermost last.
+  std::vector<uint32_t> open;
+  auto begin_loads_ending_at = [&](size_t i) {
+    while (!open.empty() && steps[open.back()].end <= i) {
+      const uint32_t id = steps[open.back()].id;
+      open.pop_back();
+      try {
+        BeginBundleLoad(id);
+      } catch (const std::exception& e) {
+        LogTaskError(*this, "LoadAssetBundle", e);
+      }
+    }
+  };
+  for (size_t i = 0; i < steps.size();) {
+    begin_loads_ending_at(i);
+    while (next_error < errors.size() && errors[next_error].first < i) ++next_error;
+    if (next_error < errors.size() && errors[next_error].first == i) {
+      LogTaskError(*this, "LoadAssetBundle", errors[next_error].second);
+      i = steps[i].end;
+      continue;
+    }
+    try {
+      RegisterWaiting(steps[i].id);
+      open.push_back(static_cast<uint32_t>(i));
+      ++i;
+    } catch (const std::exception& e) {
+      LogTaskError(*this, "LoadAssetBundle", e);
+      i = steps[i].end;
+    }
+  }
+  begin_loads_ending_at(steps.size());
+}
 
+void ResourceManager::RegisterWaiting(uint32_t id) {
   BundleState& info = State(id);
   if (!info.waiting) {
     // A new list: the bundle, then its dependencies (unique, never the bundle itself).
-    info.waiting = true;
+    const Ids& deps = Deps(id);
     info.waitingFor.clear();
     info.waitingFor.reserve(deps.size() + 1);
     info.waitingFor.push_back(id);
+    info.waiting = true;
     AddWaitedBy(id, id);
     index_.RecordDependencies(id);
     for (uint32_t d : deps) {
@@ -415,20 +463,10 @@ void ResourceManager::LoadAssetBundle(uint32_t id, Marks& loadingRes) {
     AddUnique(info.waitingFor, id);
     AddWaitedBy(id, id);
   }
-
-  // Dependencies first; each stands on its own, so one failing does not stop the others.
-  for (uint32_t d : deps) {
-    try {
-      LoadAssetBundle(d, loadingRes);
-    } catch (const std::exception& e) {
-      LogTaskError(*this, "LoadAssetBundle", e);
-    }
-  }
-  BeginBundleLoad(id);
 }
 
 void ResourceManager::BeginBundleLoad(uint32_t id) {
-  if (const std::shared_ptr<LoadedBundle> record = Record(id)) {
+  if (LoadedBundle* record = State(id).record.get()) {
     ++record->refCount;
     if (record->bundle.get() || !record->exists) {
       NotifyBundleLoaded(id);
@@ -445,6 +483,23 @@ void ResourceManager::BeginBundleLoad(uint32_t id) {
     if (loads_in_flight_->contains(id)) return;
   }
   StartCoroutine(BundleLoadTask(id));
+}
+
+std::optional<std::string> ResourceManager::DataFileOf(const std::string& stored, bool* is_file) {
+  const size_t slash = stored.rfind('/');
+  const std::string_view folders = slash == std::string::npos ? std::string_view{} : std::string_view(stored).substr(0, slash);
+  const int64_t frame = engine() ? engine()->time().frame_count : -1;
+  const std::string& data = Util::DataPath();
+  if (checked_frame_ != frame || checked_data_path_ != data) {
+    checked_folders_.clear();
+    checked_frame_ = frame;
+    checked_data_path_ = data;
+  }
+  const bool known = !folders.empty() && checked_folders_.contains(std::string(folders));
+  std::optional<std::string> file = FileWithin(data, stored, is_file, known ? folders : std::string_view{});
+  // A regular file below them: its folders exist, and are folders, not links.
+  if (file && *is_file && !known && !folders.empty()) checked_folders_.insert(std::string(folders));
+  return file;
 }
 
 engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
@@ -466,7 +521,7 @@ engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
   bool found = true;
   std::string file;
   bool is_file = false;
-  const std::optional<std::string> data_file = FileWithin(Util::DataPath(), s, &is_file);
+  const std::optional<std::string> data_file = DataFileOf(s, &is_file);
   if (data_file && is_file) {
     file = *data_file;
   } else if (data_file && engine::Device::Current().platform() != engine::RuntimePlatform::AndroidPlayer) {
@@ -522,7 +577,7 @@ void ResourceManager::NotifyBundleLoaded(uint32_t id) {
     if (!waiter.waiting) continue;
     std::erase(waiter.waitingFor, id);
     // Started only when it has something to serve (otherwise it would end at once).
-    if (waiter.waitingFor.empty() && load_requests_.contains(index_.Name(a))) StartCoroutine(AssetLoadTask(a));
+    if (waiter.waitingFor.empty() && waiter.queued) StartCoroutine(AssetLoadTask(a));
   }
   BundleState& info = State(id);
   for (uint32_t a : info.waitedBy) waited_by_index_.Erase(id, a);
@@ -537,6 +592,7 @@ engine::Task ResourceManager::AssetLoadTask(uint32_t id) {
   // Requests queued from now on start a new list, served by another task.
   std::vector<LoadRequest> requests = std::move(q->second);
   load_requests_.erase(q);
+  State(id).queued = false;
 
   // Whatever ends this task early (an unload under the batch, an error, the component going
   // away) releases the handles of the requests not yet answered.

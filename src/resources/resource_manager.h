@@ -183,6 +183,7 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
     Ids waitingFor;
     bool hasWaitedBy = false;              // has a waitedBy entry (it stays once made)
     Ids waitedBy;
+    bool queued = false;                   // has a list in load_requests_
   };
   // The bundles one walk has visited.
   class Marks {
@@ -218,8 +219,15 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   engine::AssetBundle* LoadSync(std::string_view abName);
   void UnloadStep(std::string n, bool topLevel, bool unloadAll, Visited& visited, std::vector<std::string>& result);
 
+  // The file of a stored name in the data folder, confined (FileWithin); the folders of the
+  // names confined in the current frame are not looked at again (many bundles of one folder
+  // are loaded together; the file itself is opened in a later frame in any case).
+  std::optional<std::string> DataFileOf(const std::string& stored, bool* is_file);
   void Queue(std::string_view abName, LoadRequest request);
-  void LoadAssetBundle(uint32_t id, Marks& loadingRes);
+  void LoadAssetBundle(uint32_t id);
+  // Adds the bundle to what its queued requests wait for (with its dependencies when it has no
+  // list yet), as a request's walk reaches it.
+  void RegisterWaiting(uint32_t id);
   void BeginBundleLoad(uint32_t id);
   engine::Task BundleLoadTask(uint32_t id);
   void FinishBundleLoad(uint32_t id, engine::AssetBundle* taken, bool found);
@@ -235,6 +243,10 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   // Ids whose file load is in flight. Shared with the load tasks, whose frames may be
   // destroyed late in the component's destruction.
   std::shared_ptr<std::unordered_set<uint32_t>> loads_in_flight_;
+  // Folders (leading parts of stored names) found free of links in frame checked_frame_.
+  std::unordered_set<std::string> checked_folders_;
+  int64_t checked_frame_ = -1;
+  std::string checked_data_path_;
 };
 
 }  // namespace AppFramework

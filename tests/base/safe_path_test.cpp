@@ -105,6 +105,12 @@ TEST_F(SafePathTest, SymbolicLinksBelowTheFolderAreRefused) {
   // Components that do not exist yet, and regular ones, pass.
   EXPECT_EQ(ConfinedPath(data(), "sub/new/deeper/file"), data() / "sub/new/deeper/file");
   EXPECT_EQ(ConfinedPath(data(), "sub"), data() / "sub");
+  // Folders a caller checked are not looked at again, but only whole leading segments count,
+  // and the final component is always looked at.
+  EXPECT_THROW(ConfinedPath(data(), "out/victim", nullptr, "o"), UnsafePathError);
+  EXPECT_THROW(ConfinedPath(data(), "out/victim", nullptr, "out/victim"), UnsafePathError);
+  EXPECT_THROW(ConfinedPath(data(), "sub/file", nullptr, "sub"), UnsafePathError);
+  EXPECT_EQ(ConfinedPath(data(), "out/victim", nullptr, "out"), data() / "out/victim");
 }
 
 // The answer to "is it a regular file" comes from the same look at the final component.

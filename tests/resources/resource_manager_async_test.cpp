@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "platform/lua/luart.h"
 #include "resource_manager_support.h"
 #include "resources/resource_manager_lua.h"
+#include "resources/util.h"
 
 using AppFramework::ResourceManager;
 using engine::AssetBundle;
@@ -129,6 +131,23 @@ TEST_F(AsyncTest, MissingBundleIsAnsweredEmptyAndLoggedOnce) {
   EXPECT_EQ(answers_.back(), (Answer{"later", {}}));  // before LoadAsset returned
   EXPECT_EQ(log_.Count(LogLevel::Error), 1u);
   EXPECT_EQ(Count("res/ui/none.ab.bytes"), 2);
+}
+
+// The folders of the bundles confined in one frame are not looked at again in that frame; a
+// later frame looks at them afresh.
+TEST_F(AsyncTest, AFolderReplacedByALinkIsRefusedInTheNextFrame) {
+  for (const char* b : {"a", "b", "c"}) WriteBundle(std::string("res/ui/") + b + ".ab.bytes", {{"t", b}});
+  rm_->LoadAsset("ui/a", Names{"t"}, Recorder("a"));
+  rm_->LoadAsset("ui/b", Names{"t"}, Recorder("b"));
+  Frames(4);
+  EXPECT_EQ(answers_, (std::vector<Answer>{{"a", {"t"}}, {"b", {"t"}}}));
+  const std::string data = AppFramework::Util::DataPath();
+  std::filesystem::rename(data + "res/ui", data + "../ui-elsewhere");
+  std::filesystem::create_directory_symlink(data + "../ui-elsewhere", data + "res/ui");
+  rm_->LoadAsset("ui/c", Names{"t"}, Recorder("c"));
+  Frames(4);
+  EXPECT_EQ(answers_.back(), (Answer{"c", {}}));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "the bundle name is refused"));
 }
 
 TEST_F(AsyncTest, CorruptBundleFileAnswersEmptyWithAnError) {
