@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "platform/engine/files/screen.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/game_object.h"
+#include "platform/engine/rendering/renderer.h"
+#include "platform/engine/ui/font.h"
 #include "platform/engine/ui/mesh_builder.h"
 
 namespace AppFramework {
@@ -153,6 +158,84 @@ TEST_F(MirrorTest, LeavesAloneWhatItShouldNotTouch) {
   go_->SetActive(true);
   mirror_->ModifyMesh(b);
   EXPECT_EQ(b.currentVertCount(), 12);
+}
+
+// ---- what a capture shows ----
+
+// The screen pixel (x, y) from the lower left: r, g, b, a.
+std::array<uint8_t, 4> Pixel(const engine::Image& frame, int x, int y) {
+  size_t i = (size_t(frame.height - 1 - y) * size_t(frame.width) + size_t(x)) * 4;
+  return {frame.rgba[i], frame.rgba[i + 1], frame.rgba[i + 2], frame.rgba[i + 3]};
+}
+
+// Places a widget by its lower-left corner in screen pixels.
+void PlaceLowerLeft(engine::RectTransform* rt, float x, float y, float w, float h) {
+  rt->set_anchorMin({0, 0});
+  rt->set_anchorMax({0, 0});
+  rt->set_pivot({0, 0});
+  rt->set_anchoredPosition({x, y});
+  rt->set_sizeDelta({w, h});
+}
+
+class MirrorCapture : public ::testing::Test {
+ protected:
+  ~MirrorCapture() override { engine::Screen::ResetToDefaults(); }
+  engine::Engine engine_;
+};
+
+TEST_F(MirrorCapture, AMirroredImageShowsItsFadingReflection) {
+  // A red image over the upper half of an 8 x 8 screen, mirrored with scale 1 and distance
+  // 0: the lower half shows it flipped, its alpha from 255 on the line (y 4) to 0 at the
+  // bottom, so row y shows red 255 x (y + 0.5) / 4 over black.
+  engine::Screen::SetResolution(8, 8);
+  auto* image = engine::CreateGameObject("widget")->AddComponent<engine::ui::Image>();
+  PlaceLowerLeft(image->rectTransform(), 0, 4, 8, 4);
+  image->set_color({1, 0, 0, 1});
+  auto* mirror = image->gameObject()->AddComponent<Mirror>();
+  mirror->scale = 1;
+  engine_.Step(0.016f);
+  ASSERT_EQ(image->mesh().vertices.size(), 12u);
+  engine::Image frame = engine::ScreenCapture::ReadScreenImage();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      auto p = Pixel(frame, x, y);
+      const double red = y >= 4 ? 255 : 255 * (y + 0.5) / 4;
+      EXPECT_NEAR(p[0], red, 1) << x << "," << y;
+      EXPECT_EQ(p[1], 0);
+      EXPECT_EQ(p[2], 0);
+    }
+}
+
+TEST_F(MirrorCapture, AMirroredTextShowsSeparateGlyphsInItsReflection) {
+  // "ab" at size 20 in a 40 x 20 rectangle at (0, 20): the glyph cells are 10 wide, from
+  // y 20 to 40; their reflection (scale 1) fills y 0 to 20. Each glyph is drawn inside its
+  // cell (12 % in from the sides, 10 % from the bottom, 20 % from the top), the reflected
+  // ones too, so the gap between a and b stays dark in both.
+  engine::Screen::SetResolution(40, 40);
+  auto* text = engine::CreateGameObject("label")->AddComponent<engine::ui::Text>();
+  PlaceLowerLeft(text->rectTransform(), 0, 20, 40, 20);
+  text->set_font(engine::Font::Builtin());
+  text->set_fontSize(20);
+  text->set_text("ab");
+  text->gameObject()->AddComponent<Mirror>()->scale = 1;
+  engine_.Step(0.016f);
+  engine::Image frame = engine::ScreenCapture::ReadScreenImage();
+  for (int y : {25, 30, 34}) {  // the glyphs themselves: white
+    EXPECT_EQ(Pixel(frame, 5, y)[0], 255) << y;
+    EXPECT_EQ(Pixel(frame, 15, y)[0], 255) << y;
+    EXPECT_EQ(Pixel(frame, 9, y)[0], 0) << y;  // between a and b
+  }
+  // The reflections' boxes run from y 2 to 16; their alpha fades from 255 at the top edge
+  // (the copy of the line) to 0 at the bottom.
+  for (int y : {4, 10, 14}) {
+    const double fade = 255 * ((y + 0.5) - 2) / 14;
+    EXPECT_NEAR(Pixel(frame, 5, y)[0], fade, 2) << y;
+    EXPECT_NEAR(Pixel(frame, 15, y)[0], fade, 2) << y;
+    EXPECT_EQ(Pixel(frame, 9, y)[0], 0) << y;
+    EXPECT_EQ(Pixel(frame, 25, y)[0], 0) << y;  // past the text
+  }
+  EXPECT_EQ(Pixel(frame, 5, 1)[0], 0);   // under the reflected box
+  EXPECT_EQ(Pixel(frame, 5, 18)[0], 0);  // between the reflection and the glyph
 }
 
 }  // namespace

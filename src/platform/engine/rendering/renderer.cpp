@@ -42,75 +42,89 @@ bool PixelSpan(double lo, double hi, int size, int* first, int* end) {
   return *first < *end;
 }
 
-// Draws an axis-aligned textured rectangle. Screen coordinates from the lower left in pixels;
-// uv across the texture's pixels with (0, 0) its lower left; nullptr is plain white. Nearest
-// sampling, tinted, alpha blended. A rectangle given right to left (or top to bottom) shows the
-// texture mirrored.
-void DrawRect(Image& dst, double x0, double y0, double x1, double y1, float u0, float v0, float u1, float v1,
-              const Image* texture, Color tint) {
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(u0) ||
-      !std::isfinite(v0) || !std::isfinite(u1) || !std::isfinite(v1))
-    return;
-  if (x0 > x1) {
-    std::swap(x0, x1);
-    std::swap(u0, u1);
+// Draws one triangle: screen coordinates from the lower left in pixels, uv across the
+// texture with (0, 0) its lower left (nullptr: plain white), a colour per corner; texture
+// coordinates and colours are interpolated across the triangle. Nearest sampling, the texel
+// times the colour, alpha blended. A pixel is covered when its centre lies inside, or on a
+// left or bottom edge, so triangles that share an edge cover each pixel along it once, and a
+// rectangle drawn as two triangles covers the pixels whose centres lie in [x0, x1) x [y0, y1).
+// Triangles of no area draw nothing.
+void DrawTriangle(Image& dst, const DrawVertex* corners, const Image* texture) {
+  DrawVertex v[3] = {corners[0], corners[1], corners[2]};
+  for (const DrawVertex& c : v)
+    if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.u) || !std::isfinite(c.v)) return;
+  double area = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
+  if (area == 0) return;
+  if (area < 0) {  // counter-clockwise from here on
+    std::swap(v[1], v[2]);
+    area = -area;
   }
-  if (y0 > y1) {
-    std::swap(y0, y1);
-    std::swap(v0, v1);
-  }
-  const uint32_t tr = ToByte(tint.r), tg = ToByte(tint.g), tb = ToByte(tint.b), ta = ToByte(tint.a);
-  if (ta == 0) return;
+  if (v[0].color.a == 0 && v[1].color.a == 0 && v[2].color.a == 0) return;
+
   int px0, px1, py0, py1;
-  if (!PixelSpan(x0, x1, dst.width, &px0, &px1) || !PixelSpan(y0, y1, dst.height, &py0, &py1)) return;
+  const double min_x = std::min({v[0].x, v[1].x, v[2].x}), max_x = std::max({v[0].x, v[1].x, v[2].x});
+  const double min_y = std::min({v[0].y, v[1].y, v[2].y}), max_y = std::max({v[0].y, v[1].y, v[2].y});
+  if (!PixelSpan(min_x, max_x + 1, dst.width, &px0, &px1) || !PixelSpan(min_y, max_y + 1, dst.height, &py0, &py1))
+    return;
+
+  // Edge k runs from corner k + 1 to corner k + 2 (opposite corner k); E > 0 inside.
+  struct Edge {
+    double ax, ay, dx, dy;
+    bool inclusive;  // a left edge (going down) or a bottom edge (going right)
+    double At(double x, double y) const { return dx * (y - ay) - dy * (x - ax); }
+  } edges[3];
+  for (int k = 0; k < 3; ++k) {
+    const DrawVertex& a = v[(k + 1) % 3];
+    const DrawVertex& b = v[(k + 2) % 3];
+    edges[k] = {a.x, a.y, b.x - a.x, b.y - a.y, b.y < a.y || (b.y == a.y && b.x > a.x)};
+  }
 
   const bool textured = texture && texture->width > 0 && texture->height > 0 &&
                         texture->rgba.size() == size_t(texture->width) * size_t(texture->height) * 4;
   const int tw = textured ? texture->width : 1;
   const int th = textured ? texture->height : 1;
-  // Texel column of each pixel column and texel row (counted from the top) of each pixel row.
-  std::vector<int> texel_x(size_t(px1 - px0));
-  for (int px = px0; px < px1; ++px) {
-    double u = u0 + (px + 0.5 - x0) / (x1 - x0) * (u1 - u0);
-    texel_x[size_t(px - px0)] = static_cast<int>(std::clamp(std::floor(u * tw), 0.0, double(tw - 1)));
-  }
   static const uint8_t kWhite[4] = {255, 255, 255, 255};
-  const uint8_t* texels = textured ? texture->rgba.data() : kWhite;
-  const bool plain = tr == 255 && tg == 255 && tb == 255 && ta == 255;
+  const bool one_colour = v[0].color == v[1].color && v[1].color == v[2].color;
 
-  // The tinted texels of the texture row in use; rows of the screen that sample the same
-  // texture row share it.
-  std::vector<uint8_t> tinted(size_t(tw) * 4);
-  int tinted_row = -1;
   for (int py = py0; py < py1; ++py) {
-    double v = v0 + (py + 0.5 - y0) / (y1 - y0) * (v1 - v0);
-    int ty = static_cast<int>(std::clamp(std::floor(v * th), 0.0, double(th - 1)));
-    if (ty != tinted_row) {
-      const uint8_t* src = texels + size_t(th - 1 - ty) * size_t(tw) * 4;
-      if (plain) {
-        std::copy(src, src + size_t(tw) * 4, tinted.begin());
-      } else {
-        for (size_t i = 0; i < size_t(tw) * 4; i += 4) {
-          tinted[i] = uint8_t(Mul255(src[i], tr));
-          tinted[i + 1] = uint8_t(Mul255(src[i + 1], tg));
-          tinted[i + 2] = uint8_t(Mul255(src[i + 2], tb));
-          tinted[i + 3] = uint8_t(Mul255(src[i + 3], ta));
-        }
+    const double cy = py + 0.5;
+    uint8_t* row = dst.rgba.data() + size_t(dst.height - 1 - py) * size_t(dst.width) * 4;
+    for (int px = px0; px < px1; ++px) {
+      const double cx = px + 0.5;
+      double w[3];
+      bool inside = true;
+      for (int k = 0; k < 3 && inside; ++k) {
+        w[k] = edges[k].At(cx, cy);
+        inside = w[k] > 0 || (w[k] == 0 && edges[k].inclusive);
       }
-      tinted_row = ty;
-    }
-    uint8_t* out = dst.rgba.data() + (size_t(dst.height - 1 - py) * size_t(dst.width) + size_t(px0)) * 4;
-    const int count = px1 - px0;
-    for (int i = 0; i < count; ++i, out += 4) {
-      const uint8_t* s = tinted.data() + size_t(texel_x[size_t(i)]) * 4;
-      const uint32_t a = s[3];
+      if (!inside) continue;
+      for (double& weight : w) weight /= area;
+      const uint8_t* texel = kWhite;
+      if (textured) {
+        const double u = w[0] * v[0].u + w[1] * v[1].u + w[2] * v[2].u;
+        const double t = w[0] * v[0].v + w[1] * v[1].v + w[2] * v[2].v;
+        const int tx = static_cast<int>(std::clamp(std::floor(u * tw), 0.0, double(tw - 1)));
+        const int ty = static_cast<int>(std::clamp(std::floor(t * th), 0.0, double(th - 1)));
+        texel = texture->rgba.data() + (size_t(th - 1 - ty) * size_t(tw) + size_t(tx)) * 4;
+      }
+      Color32 tint = v[0].color;
+      if (!one_colour) {
+        auto mix = [&](uint8_t Color32::*channel) {
+          const double c = w[0] * (v[0].color.*channel) + w[1] * (v[1].color.*channel) + w[2] * (v[2].color.*channel);
+          return static_cast<uint8_t>(std::clamp(std::lround(c), 0L, 255L));
+        };
+        tint = Color32(mix(&Color32::r), mix(&Color32::g), mix(&Color32::b), mix(&Color32::a));
+      }
+      const uint32_t s0 = Mul255(texel[0], tint.r), s1 = Mul255(texel[1], tint.g), s2 = Mul255(texel[2], tint.b);
+      const uint32_t a = Mul255(texel[3], tint.a);
+      uint8_t* out = row + size_t(px) * 4;
       if (a == 255) {
-        std::memcpy(out, s, 4);
+        out[0] = uint8_t(s0), out[1] = uint8_t(s1), out[2] = uint8_t(s2), out[3] = 255;
       } else if (a != 0) {
         const uint32_t keep = 255 - a;
-        out[0] = uint8_t(Mul255(s[0], a) + Mul255(out[0], keep));
-        out[1] = uint8_t(Mul255(s[1], a) + Mul255(out[1], keep));
-        out[2] = uint8_t(Mul255(s[2], a) + Mul255(out[2], keep));
+        out[0] = uint8_t(Mul255(s0, a) + Mul255(out[0], keep));
+        out[1] = uint8_t(Mul255(s1, a) + Mul255(out[1], keep));
+        out[2] = uint8_t(Mul255(s2, a) + Mul255(out[2], keep));
         out[3] = uint8_t(a + Mul255(out[3], keep));
       }
     }
@@ -142,8 +156,32 @@ void AddSprite(DrawList& list, const SpriteRenderer& renderer, const RenderSetti
   auto sx = [&](double wx) { return list.width / 2.0 + (wx - settings.viewCenter.x) * pixels_per_unit; };
   auto sy = [&](double wy) { return list.height / 2.0 + (wy - settings.viewCenter.y) * pixels_per_unit; };
   float tw = static_cast<float>(texture->width()), th = static_cast<float>(texture->height());
-  list.quads.push_back({sx(wx0), sy(wy0), sx(wx1), sy(wy1), rect.x / tw, rect.y / th, (rect.x + rect.width) / tw,
-                        (rect.y + rect.height) / th, texture->shared_image(), renderer.color()});
+  const float u0 = rect.x / tw, v0 = rect.y / th, u1 = (rect.x + rect.width) / tw, v1 = (rect.y + rect.height) / th;
+  const Color c = renderer.color();
+  const Color32 tint{ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+  const DrawVertex lower_left{sx(wx0), sy(wy0), u0, v0, tint}, upper_left{sx(wx0), sy(wy1), u0, v1, tint};
+  const DrawVertex upper_right{sx(wx1), sy(wy1), u1, v1, tint}, lower_right{sx(wx1), sy(wy0), u1, v0, tint};
+  list.meshes.push_back({texture->shared_image(), {lower_left, upper_left, upper_right, upper_right, lower_right, lower_left}});
+}
+
+// Texts have no font rasteriser behind them: each glyph quad (a pair of triangles) is drawn
+// as its box a little smaller than its cell, so that neighbouring letters stay apart. The
+// pair's corners are mapped into that smaller box, so whatever the triangles hold (a mirrored
+// copy, colours) is drawn shrunk the same way.
+void ShrinkGlyphs(std::vector<DrawVertex>& vertices) {
+  for (size_t first = 0; first < vertices.size(); first += 6) {
+    const size_t end = std::min(first + 6, vertices.size());
+    double x0 = vertices[first].x, x1 = x0, y0 = vertices[first].y, y1 = y0;
+    for (size_t k = first; k < end; ++k) {
+      x0 = std::min(x0, vertices[k].x), x1 = std::max(x1, vertices[k].x);
+      y0 = std::min(y0, vertices[k].y), y1 = std::max(y1, vertices[k].y);
+    }
+    const double w = x1 - x0, h = y1 - y0;
+    for (size_t k = first; k < end; ++k) {
+      vertices[k].x = x0 + w * 0.12 + (vertices[k].x - x0) * 0.76;
+      vertices[k].y = y0 + h * 0.1 + (vertices[k].y - y0) * 0.7;
+    }
+  }
 }
 
 void AddGraphic(DrawList& list, ui::Graphic& graphic) {
@@ -153,36 +191,21 @@ void AddGraphic(DrawList& list, ui::Graphic& graphic) {
   Vector2 built = graphic.meshRectSize();
   if (built.x != area.width || built.y != area.height) graphic.SetVerticesDirty();
   if (graphic.verticesDirty() || graphic.materialDirty()) graphic.Rebuild(ui::CanvasUpdate::PreRender);
-  const std::vector<ui::UIVertex>& mesh = graphic.mesh().vertices;
-  if (mesh.size() < 4) return;
+  const ui::Mesh& mesh = graphic.mesh();
+  if (mesh.indices.size() < 3) return;
   double origin_x = area.x + rt->pivot().x * area.width;
   double origin_y = area.y + rt->pivot().y * area.height;
   const Texture2D* main_texture = graphic.mainTexture();
-  std::shared_ptr<const Image> texture = main_texture ? main_texture->shared_image() : nullptr;
-  // Texts have no font rasteriser behind them: each glyph quad is drawn as a box a little
-  // smaller than its cell, so that neighbouring letters stay apart.
-  const bool glyph_boxes = dynamic_cast<ui::Text*>(&graphic) != nullptr;
-  for (size_t q = 0; q + 3 < mesh.size(); q += 4) {
-    // Every four vertices are drawn as the axis-aligned box over them, textured from the
-    // corner nearest the lower left to the one nearest the upper right, in the colour of the
-    // lower-left one.
-    const ui::UIVertex* lower_left = &mesh[q];
-    const ui::UIVertex* upper_right = &mesh[q];
-    float x0 = mesh[q].position.x, x1 = x0, y0 = mesh[q].position.y, y1 = y0;
-    for (size_t k = q; k < q + 4; ++k) {
-      const Vector3& p = mesh[k].position;
-      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-      if (p.x + p.y < lower_left->position.x + lower_left->position.y) lower_left = &mesh[k];
-      if (p.x + p.y > upper_right->position.x + upper_right->position.y) upper_right = &mesh[k];
+  DrawMesh drawn{main_texture ? main_texture->shared_image() : nullptr, {}};
+  // The triangles as the mesh holds them (FillMesh keeps only indices inside the vertices).
+  drawn.vertices.reserve(mesh.indices.size() - mesh.indices.size() % 3);
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3)
+    for (size_t k = i; k < i + 3; ++k) {
+      const ui::UIVertex& v = mesh.vertices[static_cast<size_t>(mesh.indices[k])];
+      drawn.vertices.push_back({origin_x + v.position.x, origin_y + v.position.y, v.uv0.x, v.uv0.y, v.color});
     }
-    if (glyph_boxes) {
-      float w = x1 - x0, h = y1 - y0;
-      x0 += w * 0.12f, x1 -= w * 0.12f, y0 += h * 0.1f, y1 -= h * 0.2f;
-    }
-    list.quads.push_back({origin_x + x0, origin_y + y0, origin_x + x1, origin_y + y1, lower_left->uv0.x,
-                          lower_left->uv0.y, upper_right->uv0.x, upper_right->uv0.y, texture,
-                          lower_left->color.ToColor()});
-  }
+  if (dynamic_cast<ui::Text*>(&graphic)) ShrinkGlyphs(drawn.vertices);
+  list.meshes.push_back(std::move(drawn));
 }
 
 // Renderers registered by OnEnable, most recent last.
@@ -192,12 +215,6 @@ std::vector<Handle<ScreenRenderer>>& EnabledRenderers() {
 }
 
 }  // namespace
-
-bool DrawQuad::operator==(const DrawQuad& o) const {
-  return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && u0 == o.u0 && v0 == o.v0 && u1 == o.u1 &&
-         v1 == o.v1 && texture == o.texture && tint.r == o.tint.r && tint.g == o.tint.g && tint.b == o.tint.b &&
-         tint.a == o.tint.a;
-}
 
 DrawList CollectScene(const Engine& engine, const RenderSettings& settings) {
   DrawList list;
@@ -228,8 +245,8 @@ void DrawScene(const DrawList& list, Image& target) {
     std::memcpy(target.rgba.data() + done, target.rgba.data(), n);
     done += n;
   }
-  for (const DrawQuad& q : list.quads)
-    DrawRect(target, q.x0, q.y0, q.x1, q.y1, q.u0, q.v0, q.u1, q.v1, q.texture.get(), q.tint);
+  for (const DrawMesh& mesh : list.meshes)
+    for (size_t i = 0; i + 2 < mesh.vertices.size(); i += 3) DrawTriangle(target, &mesh.vertices[i], mesh.texture.get());
 }
 
 void RenderScene(const Engine& engine, Image& target, const RenderSettings& settings) {

@@ -12,16 +12,22 @@
 //      pivot at its object's world position, scaled by the object's lossyScale (x, y;
 //      negative flips); rotation and depth are ignored.
 //   2. the UI over it: every enabled UI graphic (ui.h) on an object active in the hierarchy
-//      (only an object's first graphic), in hierarchy order, with the mesh its OnPopulateMesh
-//      makes, placed at its RectTransform's screen rectangle (layout: ui.h).
-// Textures are sampled nearest, multiplied by the tint, and blended over what is below by
-// their alpha. Screen pixels count from the lower left; the frame buffer's rows are stored top
-// to bottom as every Image (image_codec.h).
+//      (only an object's first graphic), in hierarchy order, with the mesh it last built (its
+//      OnPopulateMesh and mesh effects), placed at its RectTransform's screen rectangle
+//      (layout: ui.h): each triangle of the mesh's triangle list, in order, with its
+//      vertices' texture coordinates (uv0) and colours interpolated across it. A text's glyph
+//      quads (each pair of triangles) are drawn shrunk inside their cells (there is no font
+//      rasteriser), so letters show as separate boxes.
+// Textures are sampled nearest, multiplied by the colour, and blended over what is below by
+// their alpha. A pixel is drawn when its centre lies inside a triangle (on a left or bottom
+// edge included), so a rectangle covers exactly the pixels whose centres it holds. Screen
+// pixels count from the lower left; the frame buffer's rows are stored top to bottom as every
+// Image (image_codec.h).
 //
 // When a frame is drawn: a ScreenRenderer component (put one on any object of the first
 // scene, or add it in the runner) runs a task that waits for the end of each frame and takes
-// the frame's picture then: what the frame shows (the quads to draw, each holding its
-// texture's pixels), not its pixels. The engine calls LateUpdate before the end-of-frame
+// the frame's picture then: what the frame shows (the triangles to draw, each mesh holding
+// its texture's pixels), not its pixels. The engine calls LateUpdate before the end-of-frame
 // waits, so the frame shows the state after LateUpdate. The task keeps its place among the
 // engine's tasks, so tasks that wait for the end of the frame and were started after it see
 // this frame's picture; for those started before it, ScreenCapture takes the picture itself
@@ -143,19 +149,23 @@ struct RenderSettings {
 // Screen::width() x Screen::height().
 void RenderScene(const Engine& engine, Image& target, const RenderSettings& settings = {});
 
-// What a frame shows: the clear colour and the textured rectangles in drawing order
-// (DrawRect's arguments), in screen pixels from the lower left.
-struct DrawQuad {
-  double x0, y0, x1, y1;
-  float u0, v0, u1, v1;
+// What a frame shows: the clear colour and the textured triangles in drawing order, in screen
+// pixels from the lower left; a sprite is two triangles, a UI graphic the triangles of its mesh.
+struct DrawVertex {
+  double x, y;
+  float u, v;    // texture coordinates, (0, 0) the texture's lower left
+  Color32 color;  // multiplies the texel
+  bool operator==(const DrawVertex& other) const = default;
+};
+struct DrawMesh {
   std::shared_ptr<const Image> texture;  // null: plain white
-  Color tint;
-  bool operator==(const DrawQuad& other) const;  // exact, texture by identity
+  std::vector<DrawVertex> vertices;      // three per triangle
+  bool operator==(const DrawMesh& other) const = default;  // exact, texture by identity
 };
 struct DrawList {
   int width = 0, height = 0;
   std::array<uint8_t, 4> clear{};
-  std::vector<DrawQuad> quads;
+  std::vector<DrawMesh> meshes;
   bool operator==(const DrawList& other) const = default;
 };
 // The scene of `engine` as RenderScene draws it, at the current screen size; and the drawing.

@@ -171,6 +171,50 @@ TEST_F(RendererTest, SpritesOfTheSceneAreDrawnAtTheirWorldPlaceBehindTheUi) {
     }
 }
 
+// One triangle over the rectangle's lower left half: (0, 0) red, (w, 0) green, (0, h) blue.
+class Corners : public ui::Graphic {
+ public:
+  Corners() { set_useLegacyMeshGeneration(false); }
+  std::string TypeName() const override { return "Corners"; }
+
+ protected:
+  void OnPopulateMesh(ui::MeshBuilder& b) override {
+    ui::Rect r = ui::LocalRect(*rectTransform());
+    b.AddVert({r.x, r.y, 0}, {255, 0, 0, 255}, {0, 0});
+    b.AddVert({r.x + r.width, r.y, 0}, {0, 255, 0, 255}, {1, 0});
+    b.AddVert({r.x, r.y + r.height, 0}, {0, 0, 255, 255}, {0, 1});
+    b.AddTriangle(0, 1, 2);
+  }
+};
+
+TEST_F(RendererTest, AMeshIsDrawnAsItsTrianglesWithTheirVertexColoursBlended) {
+  GameObject* object = CreateGameObject("Triangle");
+  object->AddComponent<RectTransform>();
+  auto* g = object->AddComponent(std::make_unique<Corners>());
+  ASSERT_NE(g, nullptr);
+  RectTransform* rt = object->GetComponent<RectTransform>();
+  rt->set_anchorMin({0, 0});
+  rt->set_anchorMax({0, 0});
+  rt->set_pivot({0, 0});
+  rt->set_sizeDelta({8, 8});
+  engine.Step(0.016f);
+  Image frame = ScreenCapture::ReadScreenImage();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      Rgba p = At(frame, x, y);
+      // Pixel centres strictly below the hypotenuse x + y = 8 (on it: the right edge, left out).
+      if (x + y >= 7) {
+        ASSERT_EQ(p, kBlack) << x << "," << y;
+        continue;
+      }
+      const double cx = x + 0.5, cy = y + 0.5;
+      const double red = 255 * (1 - (cx + cy) / 8), green = 255 * cx / 8, blue = 255 * cy / 8;
+      EXPECT_NEAR(p[0], red, 1) << x << "," << y;
+      EXPECT_NEAR(p[1], green, 1) << x << "," << y;
+      EXPECT_NEAR(p[2], blue, 1) << x << "," << y;
+    }
+}
+
 // Captures the screen at the end of every frame, as a screen-capture task does after its
 // end-of-frame wait; each call of Begin() starts one more such task.
 class Capturer : public Component {
