@@ -15,7 +15,8 @@
 # quotes or angle brackets, #include_next and #import; its path is looked up relative to the
 # including file, then under each BASES folder in turn (a path found nowhere is read as if
 # under the first one), with "." and ".." resolved and absolute paths taken as they are. An
-# include whose path cannot be read off its line (a macro, a line continuation) is a fault too.
+# include whose path is not written out (a macro) is a fault too. Continued lines are joined
+# before reading, as the preprocessor joins them.
 function(gh_check_includes)
   cmake_parse_arguments(ARG "" "WHAT" "SCAN;BASES;UNITS" ${ARGN})
   # The units, longest folder first, so that the first folder holding a file is its unit.
@@ -90,20 +91,23 @@ function(gh_check_includes)
     list(GET unit_groups ${own} own_group)
     list(GET unit_flags ${own} own_flags)
     get_filename_component(dir "${f}" DIRECTORY)
-    # Lines that open a directive: "#" alone before a line continuation could hide an include.
-    file(STRINGS "${f}" lines REGEX "^[ \t]*(#|%:)")
+    # The directive lines, read as the preprocessor reads them: continued lines joined first.
+    # (";" and brackets would break the list of lines; no include path holds them.)
+    file(READ "${f}" content)
+    string(REPLACE ";" " " content "${content}")
+    string(REPLACE "[" "(" content "${content}")
+    string(REPLACE "]" ")" content "${content}")
+    string(REGEX REPLACE "\\\\\r?\n" "" content "${content}")
+    string(REGEX MATCHALL "(^|\n)[ \t]*(#|%:)[^\n]*" lines "${content}")
     foreach(line ${lines})
+      string(REGEX REPLACE "^\n" "" line "${line}")
       # Comments inside a directive are spaces to the preprocessor.
       string(REGEX REPLACE "/\\*[^*]*\\*+([^/*][^*]*\\*+)*/" " " line "${line}")
-      if(line MATCHES "^[ \t]*(#|%:)[ \t]*[a-z_]*\\\\$")
-        string(APPEND faults "\n  ${f}: a directive split over lines (\"${line}\") is not read by this check; write it on one line")
-        continue()
-      endif()
       if(NOT line MATCHES "${directive}([^a-zA-Z0-9_]|$)")
         continue()
       endif()
       if(NOT line MATCHES "${directive}[ \t]*(<[^>]+>|\"[^\"]+\")")
-        string(APPEND faults "\n  ${f}: \"${line}\": an include whose file is not written out (a macro or a continued line) cannot be checked; name the file")
+        string(APPEND faults "\n  ${f}: \"${line}\": an include whose file is not written out (a macro) cannot be checked; name the file")
         continue()
       endif()
       string(REGEX REPLACE "${directive}[ \t]*[<\"]([^>\"]+)[>\"].*" "\\3" path "${line}")
