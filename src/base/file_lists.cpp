@@ -1,9 +1,11 @@
 #include "base/file_lists.h"
 
+#include "platform/engine/base/ascii.h"
+
 namespace AppFramework {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+using engine::Trim;
 
 // Calls fn(line_number, first, second) for every non-empty line.
 template <class F>
@@ -25,12 +27,6 @@ void ForEachEntry(std::string_view text, std::string_view source, F&& fn) {
 }
 
 }  // namespace
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 AppConst::NameMap ParseNameMap(std::string_view text, std::string_view source) {
   AppConst::NameMap map;

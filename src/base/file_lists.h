@@ -25,9 +25,6 @@ class FileListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Leading and trailing white space (space, tab, CR, LF, vertical tab, form feed) removed.
-std::string_view Trim(std::string_view text);
-
 // Throws FileListError naming `source` and the line number for a line without "|".
 AppConst::NameMap ParseNameMap(std::string_view text, std::string_view source);
 

@@ -16,6 +16,7 @@
 #include "base/safe_path.h"
 #include "core/package_reader.h"
 #include "core/unpack_names.h"
+#include "platform/engine/base/ascii.h"
 #include "platform/engine/base/log.h"
 #include "resources/util.h"
 
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace AppFramework {
 namespace {
+
+using engine::Trim;
 
 constexpr size_t kBlockSize = 64 * 1024;
 

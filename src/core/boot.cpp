@@ -15,6 +15,7 @@
 #include "core/unpack_names.h"
 #include "platform/engine/assets/web_texture.h"
 #include "platform/engine/base/application.h"
+#include "platform/engine/base/ascii.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/files/device.h"
 #include "platform/engine/files/settings.h"
@@ -28,10 +29,9 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 namespace {
 
-
-std::string TrimmedCopy(std::string_view text) { return std::string(Trim(text)); }
-
-std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+using engine::AsText;
+using engine::Trim;
+using engine::TrimmedCopy;
 
 // Parses the configuration; returns an error text naming `source`, or nothing.
 std::optional<std::string> ParseConfig(const std::string& text, const std::string& source, Main::PackagedConfig& out) {
@@ -84,7 +84,7 @@ std::string ConfigCopyPath() { return TrimmedCopy(Util::ConfigPath() + AppConst:
 std::optional<std::string> TextOf(const std::string& path) {
   try {
     if (!fs::exists(path)) return std::nullopt;
-    return AsText(ReadFileBytes(path));
+    return std::string(AsText(ReadFileBytes(path)));
   } catch (const std::exception&) {
     return std::nullopt;
   }

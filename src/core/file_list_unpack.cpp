@@ -5,6 +5,7 @@
 #include "base/file_util.h"
 #include "base/safe_path.h"
 #include "core/unpack_names.h"
+#include "platform/engine/base/ascii.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/base/text_resources.h"
 #include "resources/util.h"
@@ -14,10 +15,9 @@ namespace fs = std::filesystem;
 namespace AppFramework {
 namespace {
 
-
-std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string Trimmed(std::string_view text) { return std::string(Trim(text)); }
+using engine::AsText;
+using engine::Trim;
+using engine::TrimmedCopy;
 
 std::vector<uint8_t> Unmask(std::vector<uint8_t> bytes, bool use_xor, const std::string& key) {
   if (use_xor) Util::XorInPlace(bytes, key, 0);
@@ -44,7 +44,7 @@ std::string UnpackTarget(const std::string& path, const AppConst::NameMap* map, 
   std::string reason;
   if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
   if (map && !map->count(path)) throw FileListError(map_source + ": the name map has no entry for '" + path + "'");
-  std::string target = Trimmed((origin_unzip && map) ? map->at(path) : path);
+  std::string target = TrimmedCopy((origin_unzip && map) ? map->at(path) : path);
   const bool top_level = target.find('/') == std::string::npos;
   if ((top_level && (target == unpack_names::kPendingList || target == unpack_names::kList ||
                      target == unpack_names::kPackedList || target == name_map_file)) ||
@@ -259,7 +259,7 @@ void FileListUnpack::CheckSourcesAreSingle(const std::vector<std::string>& paths
   const std::unordered_set<std::string> twice(repeated.begin(), repeated.end());
   const AppConst::NameMap* map = name_map();
   for (const std::string& path : paths) {
-    const std::string source = Trimmed(map ? map->at(path) : path);
+    const std::string source = TrimmedCopy(map ? map->at(path) : path);
     if (twice.count(source)) {
       throw NameCollisionError(path, "the package holds more than one entry named '" + reader_.Name(source) +
                                          "' for the listed file '" + path + "'");
@@ -352,7 +352,7 @@ engine::Task FileListUnpack::CopyOne(const std::string& path) {
   const std::string target_name = (settings_.origin_unzip && map) ? map->at(path) : path;
   fs::path target;
   try {
-    target = CopyTarget(Trimmed(target_name));
+    target = CopyTarget(TrimmedCopy(target_name));
   } catch (const std::exception& e) {
     engine::Log::Error(std::string("cannot copy '") + path + "': " + e.what());
     ++copies_failed_;
@@ -365,7 +365,7 @@ engine::Task FileListUnpack::CopyOne(const std::string& path) {
   // as pending, so a copy torn by a kill is made again on the next start.
   engine::FileSource source;
   try {
-    source = reader_.Source(Trimmed(stored));
+    source = reader_.Source(TrimmedCopy(stored));
   } catch (const std::exception& e) {
     engine::Log::Error("cannot read the packaged file '" + path + "' (" + e.what() + ")");
     ++copies_failed_;

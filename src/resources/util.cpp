@@ -56,13 +56,6 @@ double RoundHalfEven(double v) {
   return std::fmod(f, 2.0) == 0 ? f : f + 1;
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string NumberText(double v) {
@@ -74,7 +67,7 @@ std::string NumberText(double v) {
 // A decimal integer with an optional sign and surrounding white space.
 template <class T>
 T ParseInteger(const char* op, std::string_view text) {
-  std::string_view s = TrimSpace(text);
+  std::string_view s = engine::Trim(text);
   auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   // One sign at most: "+5" and "-5", not "+-5".
   const size_t first_digit = !s.empty() && (s.front() == '+' || s.front() == '-') ? 1 : 0;
@@ -221,7 +214,7 @@ float Util::Float(double value) {
 }
 
 float Util::Float(std::string_view text) {
-  std::string_view s = TrimSpace(text);
+  std::string_view s = engine::Trim(text);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   // Decimal notation only: digits, one sign, a point and an exponent (no "inf", "nan", hex).
   bool plain = !s.empty() && s.front() != '+';

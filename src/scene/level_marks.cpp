@@ -18,7 +18,7 @@ engine::Object* PathList::Get(const std::string& name) {
 }
 
 engine::Object* PathList::findObject(const std::string& name) {
-  int i = scanIndex_;
+  int i = scan_index_;
   engine::Object* found = nullptr;
   bool matched = false;
   const int count = names ? static_cast<int>(names->size()) : 0;
@@ -33,7 +33,7 @@ engine::Object* PathList::findObject(const std::string& name) {
       break;
     }
   }
-  scanIndex_ = i;
+  scan_index_ = i;
   return matched ? found : nullptr;
 }
 

@@ -39,10 +39,10 @@ class PathList : public engine::Component {
   // The path of that name: from the map when it is still present, else by scanning on.
   engine::Object* Get(const std::string& name);
   engine::Object* findObject(const std::string& name);
-  int scanIndex() const { return scanIndex_; }
+  int scanIndex() const { return scan_index_; }
 
  private:
-  int scanIndex_ = 0;
+  int scan_index_ = 0;
 };
 
 // A named position; the name may be nil (a new mark has none).

@@ -16,145 +16,145 @@ void Line(const std::string& text) { engine::Log::Info(text); }
 
 void ATCallbackListener::onRewardedVideoAdLoaded(const AdText& id) {
   Line("Developer onRewardedVideoAdLoaded------");
-  relayLuaCall(OnRewardedVideoAdLoaded_Lua, id);
+  RelayLuaCall(OnRewardedVideoAdLoaded_Lua, id);
 }
 void ATCallbackListener::onRewardedVideoAdLoadFail(const AdText& id, const AdText& code, const AdText& message) {
   Line("Developer onRewardedVideoAdLoadFail------:code" + T(code) + "--message:" + T(message));
-  relayLuaCall(OnRewardedVideoAdLoadFail_Lua, id, code, message);
+  RelayLuaCall(OnRewardedVideoAdLoadFail_Lua, id, code, message);
 }
 void ATCallbackListener::onRewardedVideoAdPlayStart(const AdText& id, const AdInfo& info) {
   Line("Developer onRewardedVideoAdPlayStart------");
-  relayLuaCall(OnRewardedVideoAdPlayStart_Lua, id, info);
+  RelayLuaCall(OnRewardedVideoAdPlayStart_Lua, id, info);
 }
 void ATCallbackListener::onRewardedVideoAdPlayEnd(const AdText& id, const AdInfo& info) {
   Line("Developer onRewardedVideoAdPlayEnd------");
-  relayLuaCall(OnRewardedVideoAdPlayEnd_Lua, id, info);
+  RelayLuaCall(OnRewardedVideoAdPlayEnd_Lua, id, info);
 }
 void ATCallbackListener::onRewardedVideoAdPlayFail(const AdText& id, const AdText& code, const AdText& message) {
   Line("Developer onRewardedVideoAdPlayFail------code:" + T(code) + "---message:" + T(message));
-  relayLuaCall(OnRewardedVideoAdPlayFail_Lua, id, code, message);
+  RelayLuaCall(OnRewardedVideoAdPlayFail_Lua, id, code, message);
 }
 void ATCallbackListener::onRewardedVideoAdPlayClosed(const AdText& id, bool isReward, const AdInfo& info) {
   Line(std::string("Developer onRewardedVideoAdPlayClosed------isReward:") + (isReward ? "True" : "False"));
-  relayLuaCall(OnRewardedVideoAdPlayClosed_Lua, id, isReward, info);
+  RelayLuaCall(OnRewardedVideoAdPlayClosed_Lua, id, isReward, info);
 }
 void ATCallbackListener::onRewardedVideoAdPlayClicked(const AdText& id, const AdInfo& info) {
   Line("Developer onRewardVideoAdPlayClicked------");
-  relayLuaCall(OnRewardedVideoAdPlayClicked_Lua, id, info);
+  RelayLuaCall(OnRewardedVideoAdPlayClicked_Lua, id, info);
 }
 void ATCallbackListener::onReward(const AdText& id, const AdInfo& info) {
   Line("Developer onReward------");
-  relayLuaCall(OnReward_Lua, id, info);
+  RelayLuaCall(OnReward_Lua, id, info);
 }
 
 // ---- InterstitalCallback ----
 
 void InterstitalCallback::onInterstitialAdLoad(const AdText& id) {
   Line("Developer callback onInterstitialAdLoad :" + T(id));
-  relayLuaCall(OnInterstitialAdLoad_Lua, id);
+  RelayLuaCall(OnInterstitialAdLoad_Lua, id);
 }
 void InterstitalCallback::onInterstitialAdLoadFail(const AdText& id, const AdText& code, const AdText& message) {
   Line("Developer callback onInterstitialAdLoadFail :" + T(id) + "--code:" + T(code) + "--msg:" + T(message));
-  relayLuaCall(OnInterstitialAdLoadFail_Lua, id, code, message);
+  RelayLuaCall(OnInterstitialAdLoadFail_Lua, id, code, message);
 }
 void InterstitalCallback::onInterstitialAdShow(const AdText& id, const AdInfo& info) {
   Line("Developer callback onInterstitialAdShow :" + T(id));
-  relayLuaCall(OnInterstitialAdShow_Lua, id, info);
+  RelayLuaCall(OnInterstitialAdShow_Lua, id, info);
 }
 void InterstitalCallback::onInterstitialAdFailedToShow(const AdText& id) {
   Line("Developer callback onInterstitialAdFailedToShow :" + T(id));
-  relayLuaCall(OnInterstitialAdFailedToShow_Lua, id);
+  RelayLuaCall(OnInterstitialAdFailedToShow_Lua, id);
 }
 void InterstitalCallback::onInterstitialAdClose(const AdText& id, const AdInfo& info) {
   Line("Developer callback onInterstitialAdClose :" + T(id));
-  relayLuaCall(OnInterstitialAdClose_Lua, id, info);
+  RelayLuaCall(OnInterstitialAdClose_Lua, id, info);
 }
 void InterstitalCallback::onInterstitialAdClick(const AdText& id, const AdInfo& info) {
   Line("Developer callback onInterstitialAdClick :" + T(id));
-  relayLuaCall(OnInterstitialAdClick_Lua, id, info);
+  RelayLuaCall(OnInterstitialAdClick_Lua, id, info);
 }
 void InterstitalCallback::onInterstitialAdStartPlayingVideo(const AdText& id, const AdInfo& info) {
   Line("Developer callback onInterstitialAdStartPlayingVideo :" + T(id));
-  relayLuaCall(OnInterstitialAdStartPlayingVideo_Lua, id, info);
+  RelayLuaCall(OnInterstitialAdStartPlayingVideo_Lua, id, info);
 }
 void InterstitalCallback::onInterstitialAdEndPlayingVideo(const AdText& id, const AdInfo& info) {
   Line("Developer callback onInterstitialAdEndPlayingVideo :" + T(id));
-  relayLuaCall(OnInterstitialAdEndPlayingVideo_Lua, id, info);
+  RelayLuaCall(OnInterstitialAdEndPlayingVideo_Lua, id, info);
 }
 void InterstitalCallback::onInterstitialAdFailedToPlayVideo(const AdText& id, const AdText& code,
                                                             const AdText& message) {
   Line("Developer callback onInterstitialAdFailedToPlayVideo :" + T(id) + "--code:" + T(code) + "--msg:" + T(message));
-  relayLuaCall(OnInterstitialAdFailedToPlayVideo_Lua, id, code, message);
+  RelayLuaCall(OnInterstitialAdFailedToPlayVideo_Lua, id, code, message);
 }
 
 // ---- BannerCallback: the load-failure line keeps its doubled colon and trailing blank ----
 
 void BannerCallback::onAdLoad(const AdText& id) {
   Line("Developer callback onAdLoad :" + T(id));
-  relayLuaCall(OnAdLoad_Lua, id);
+  RelayLuaCall(OnAdLoad_Lua, id);
 }
 void BannerCallback::onAdLoadFail(const AdText& id, const AdText& code, const AdText& message) {
   Line("Developer callback onAdLoadFail : : " + T(id) + "--code:" + T(code) + "--msg:" + T(message));
-  relayLuaCall(OnAdLoadFail_Lua, id, code, message);
+  RelayLuaCall(OnAdLoadFail_Lua, id, code, message);
 }
 void BannerCallback::onAdImpress(const AdText& id, const AdInfo& info) {
   Line("Developer callback onAdImpress :" + T(id));
-  relayLuaCall(OnAdImpress_Lua, id, info);
+  RelayLuaCall(OnAdImpress_Lua, id, info);
 }
 void BannerCallback::onAdClick(const AdText& id, const AdInfo& info) {
   Line("Developer callback onAdClick :" + T(id));
-  relayLuaCall(OnAdClick_Lua, id, info);
+  RelayLuaCall(OnAdClick_Lua, id, info);
 }
 void BannerCallback::onAdAutoRefresh(const AdText& id, const AdInfo& info) {
   Line("Developer callback onAdAutoRefresh :" + T(id));
-  relayLuaCall(OnAdAutoRefresh_Lua, id, info);
+  RelayLuaCall(OnAdAutoRefresh_Lua, id, info);
 }
 void BannerCallback::onAdAutoRefreshFail(const AdText& id, const AdText& code, const AdText& message) {
   Line("Developer callback onAdAutoRefreshFail : " + T(id) + "--code:" + T(code) + "--msg:" + T(message));
-  relayLuaCall(OnAdAutoRefreshFail_Lua, id, code, message);
+  RelayLuaCall(OnAdAutoRefreshFail_Lua, id, code, message);
 }
 void BannerCallback::onAdClose(const AdText& id) {
   Line("Developer callback onAdClose :" + T(id));
-  relayLuaCall(OnAdClose_Lua, id);
+  RelayLuaCall(OnAdClose_Lua, id);
 }
 void BannerCallback::onAdCloseButtonTapped(const AdText& id, const AdInfo& info) {
   Line("Developer callback onAdCloseButtonTapped :" + T(id));
-  relayLuaCall(OnAdCloseButtonTapped_Lua, id, info);
+  RelayLuaCall(OnAdCloseButtonTapped_Lua, id, info);
 }
 
 // ---- ATNativeCallbackListener ----
 
 void ATNativeCallbackListener::onAdLoaded(const AdText& id) {
   Line("Developer onAdLoaded------:" + T(id));
-  relayLuaCall(OnAdLoaded_Lua, id);
+  RelayLuaCall(OnAdLoaded_Lua, id);
 }
 void ATNativeCallbackListener::onAdLoadFail(const AdText& id, const AdText& code, const AdText& message) {
   Line("Developer onAdLoadFail------:" + T(id) + "--code:" + T(code) + "--msg:" + T(message));
-  relayLuaCall(OnAdLoadFail_Lua, id, code, message);
+  RelayLuaCall(OnAdLoadFail_Lua, id, code, message);
 }
 void ATNativeCallbackListener::onAdImpressed(const AdText& id, const AdInfo& info) {
   Line("Developer onAdImpressed------:" + T(id));
-  relayLuaCall(OnAdImpressed_Lua, id, info);
+  RelayLuaCall(OnAdImpressed_Lua, id, info);
 }
 void ATNativeCallbackListener::onAdClicked(const AdText& id, const AdInfo& info) {
   Line("Developer onAdClicked------:" + T(id));
-  relayLuaCall(OnAdClicked_Lua, id, info);
+  RelayLuaCall(OnAdClicked_Lua, id, info);
 }
 void ATNativeCallbackListener::onAdVideoStart(const AdText& id) {
   Line("Developer onAdVideoStart------:" + T(id));
-  relayLuaCall(OnAdVideoStart_Lua, id);
+  RelayLuaCall(OnAdVideoStart_Lua, id);
 }
 void ATNativeCallbackListener::onAdVideoEnd(const AdText& id) {
   Line("Developer onAdVideoEnd------:" + T(id));
-  relayLuaCall(OnAdVideoEnd_Lua, id);
+  RelayLuaCall(OnAdVideoEnd_Lua, id);
 }
 void ATNativeCallbackListener::onAdVideoProgress(const AdText& id, int32_t progress) {
   Line("Developer onAdVideoProgress------:" + T(id));
-  relayLuaCall(OnAdVideoProgress_Lua, id, progress);
+  RelayLuaCall(OnAdVideoProgress_Lua, id, progress);
 }
 void ATNativeCallbackListener::onAdCloseButtonClicked(const AdText& id, const AdInfo& info) {
   Line("Developer onAdCloseButtonClicked------:" + T(id));
-  relayLuaCall(OnAdCloseButtonClicked_Lua, id, info);
+  RelayLuaCall(OnAdCloseButtonClicked_Lua, id, info);
 }
 
 }  // namespace AppFramework

@@ -7,7 +7,7 @@ namespace AppFramework {
 namespace {
 void Relay(const char* literal, const LuaFunctionSlot& slot, const OptionalText& gameEntry) {
   engine::Log::Info(literal + gameEntry.value_or(""));
-  relayLuaCall(slot, gameEntry);
+  RelayLuaCall(slot, gameEntry);
 }
 }  // namespace
 

@@ -16,12 +16,12 @@ std::shared_ptr<AppsFlyerClientCallBack> AppsFlyerClientCallBack::getAppsFlyerCl
 void AppsFlyerClientCallBack::onStuffTurnChanged(bool isOpen) {
   StuffTurnIsOpen = isOpen;
   engine::Log::Info(std::string("onStuffTurnChanged :") + (isOpen ? "True" : "False"));
-  relayLuaCall(OnStuffTurnChanged_Lua, isOpen);
+  RelayLuaCall(OnStuffTurnChanged_Lua, isOpen);
 }
 
 void AppsFlyerClientCallBack::onInviteCode(const OptionalText& code) {
   engine::Log::Info("onInviteCode :" + code.value_or(""));
-  relayLuaCall(OnInviteCode_Lua, code);
+  RelayLuaCall(OnInviteCode_Lua, code);
 }
 
 }  // namespace AppFramework

@@ -46,7 +46,7 @@ template <class R>
 std::function<void(std::shared_ptr<R>)> MainThreadCallback(luart::LuaFunction fn) {
   if (fn.empty()) return nullptr;
   return [fn](std::shared_ptr<R> result) {
-    if (!fn.token()->OnMainThread()) return relayLuaCall(fn, std::move(result));
+    if (!fn.token()->OnMainThread()) return RelayLuaCall(fn, std::move(result));
     if (!fn.IsAlive()) return;
     luart::LuaFunction call = fn;
     call.Call(result);

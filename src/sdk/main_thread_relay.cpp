@@ -4,7 +4,7 @@
 
 namespace AppFramework {
 
-void postToMainThread(std::function<void()> action) {
+void PostToMainThread(std::function<void()> action) {
   TimerManager::Schedule(0.0f, 1, [action = std::move(action)](float) { action(); });
 }
 

@@ -3,10 +3,10 @@
 // the scene may only be touched on the main thread. A callback is carried over as a one-shot
 // timer with zero delay on TimerManager, whose action runs in the timer service's next update.
 //
-// postToMainThread(action): schedules the action (interval 0, one firing) through
+// PostToMainThread(action): schedules the action (interval 0, one firing) through
 //   TimerManager::Schedule, the endpoint that stays safe while the timer component is being
 //   destroyed; without a live timer service the action is dropped without a word. Any thread.
-// relayLuaCall(slot or fn, args...): reads the property once (a whole handle, old or new: see
+// RelayLuaCall(slot or fn, args...): reads the property once (a whole handle, old or new: see
 //   LuaFunctionSlot); drops the call when the handle is unset or dead, else posts an action
 //   that calls the function with the captured arguments (a protected call; no result is
 //   read) unless the handle died meanwhile. The function read at callback time is the one
@@ -27,12 +27,12 @@
 
 namespace AppFramework {
 
-void postToMainThread(std::function<void()> action);
+void PostToMainThread(std::function<void()> action);
 
 template <class... A>
-void relayLuaCall(luart::LuaFunction fn, A... args) {
+void RelayLuaCall(luart::LuaFunction fn, A... args) {
   if (!fn.IsAlive()) return;
-  postToMainThread([fn = std::move(fn), captured = std::make_tuple(std::move(args)...)]() {
+  PostToMainThread([fn = std::move(fn), captured = std::make_tuple(std::move(args)...)]() {
     if (!fn.IsAlive()) return;
     luart::LuaFunction call = fn;  // the function may drop the property's handle while it runs
     std::apply([&](const auto&... a) { call.Call(a...); }, captured);
@@ -40,8 +40,8 @@ void relayLuaCall(luart::LuaFunction fn, A... args) {
 }
 
 template <class... A>
-void relayLuaCall(const LuaFunctionSlot& slot, A... args) {
-  relayLuaCall(slot.load(), std::move(args)...);
+void RelayLuaCall(const LuaFunctionSlot& slot, A... args) {
+  RelayLuaCall(slot.load(), std::move(args)...);
 }
 
 }  // namespace AppFramework

@@ -33,31 +33,31 @@ void DynamicFontTextureRebuildTracker::Start() {
   // A rejected tracker may still see its first frame before its object goes: it stays out.
   if (rejected_) return;
   listener_ = engine::Font::textureRebuilt().AddListener([this](engine::Font* font) { OnFontTextureRebuilt(font); });
-  rebuildMethod_ = engine::FontUpdateTracker::GetStaticOperation("RebuildForFont");
+  rebuild_method_ = engine::FontUpdateTracker::GetStaticOperation("RebuildForFont");
   engine::Log::Info("FontUpdateTracker.RebuildForFont method is: " +
-                    (rebuildMethod_ ? rebuildMethod_->signature : std::string()));
+                    (rebuild_method_ ? rebuild_method_->signature : std::string()));
 }
 
 void DynamicFontTextureRebuildTracker::OnFontTextureRebuilt(engine::Font* font) {
   const engine::Handle<engine::Font> notified(font);
-  for (TrackedFont& tracked : trackedFonts_) {
+  for (TrackedFont& tracked : tracked_fonts_) {
     if (engine::Handle<engine::Font>(tracked.font()) == notified) {
       tracked.Validate();
       return;
     }
   }
-  trackedFonts_.emplace_back(font);
+  tracked_fonts_.emplace_back(font);
 }
 
 void DynamicFontTextureRebuildTracker::LateUpdate() {
-  if (!rebuildMethod_ || !rebuildMethod_->invoke) return;
+  if (!rebuild_method_ || !rebuild_method_->invoke) return;
   // By index, and the record read afresh after each call: a regeneration may raise notices
   // that append to the list.
-  for (size_t i = 0; i < trackedFonts_.size(); ++i) {
-    if (!trackedFonts_[i].NeedsRebuild()) continue;
-    engine::Handle<engine::Font> font(trackedFonts_[i].font());
-    trackedFonts_[i].rebuilt = false;
-    rebuildMethod_->invoke(font.get());
+  for (size_t i = 0; i < tracked_fonts_.size(); ++i) {
+    if (!tracked_fonts_[i].NeedsRebuild()) continue;
+    engine::Handle<engine::Font> font(tracked_fonts_[i].font());
+    tracked_fonts_[i].rebuilt = false;
+    rebuild_method_->invoke(font.get());
     engine::Font* f = font.get();
     engine::Material* material = f ? f->material() : nullptr;
     engine::Texture2D* texture = material ? material->mainTexture() : nullptr;

@@ -57,8 +57,8 @@ class DynamicFontTextureRebuildTracker : public engine::Component {
   // The notice's handler.
   void OnFontTextureRebuilt(engine::Font* font);
 
-  const std::vector<TrackedFont>& trackedFonts() const { return trackedFonts_; }
-  const std::optional<engine::FontUpdateTracker::StaticOperation>& rebuildMethod() const { return rebuildMethod_; }
+  const std::vector<TrackedFont>& trackedFonts() const { return tracked_fonts_; }
+  const std::optional<engine::FontUpdateTracker::StaticOperation>& rebuildMethod() const { return rebuild_method_; }
 
  protected:
   void Awake() override;
@@ -67,8 +67,8 @@ class DynamicFontTextureRebuildTracker : public engine::Component {
   void OnDestroy() override;
 
  private:
-  std::vector<TrackedFont> trackedFonts_;
-  std::optional<engine::FontUpdateTracker::StaticOperation> rebuildMethod_;
+  std::vector<TrackedFont> tracked_fonts_;
+  std::optional<engine::FontUpdateTracker::StaticOperation> rebuild_method_;
   bool rejected_ = false;
   int listener_ = 0;  // 0: not subscribed
 };

@@ -70,7 +70,7 @@ TEST_F(RelayTest, ALuaErrorIsLoggedOnceAndNotRepeated) {
 TEST_F(RelayTest, PostToMainThreadRunsAPlainActionInTheNextUpdate) {
   std::atomic<int> ran{0};
   std::thread::id where;
-  OnWorker([&] { postToMainThread([&] { where = std::this_thread::get_id(); ++ran; }); });
+  OnWorker([&] { PostToMainThread([&] { where = std::this_thread::get_id(); ++ran; }); });
   EXPECT_EQ(ran.load(), 0);
   engine.Step(0.0f);
   EXPECT_EQ(ran.load(), 1);

@@ -59,9 +59,7 @@ class ScratchFolder {
 
 Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-std::string_view AsText(const Bytes& bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+using engine::AsText;
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;

@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <cerrno>
 #include <cstring>
@@ -245,6 +246,185 @@ bool ReadNumbers(const json& j, const char* key, size_t count, float* out) {
   return true;
 }
 
+// No asset (Refuse) or a part of one that cannot be read (Fault): *why says what is wrong.
+std::nullptr_t Refuse(std::string* why, std::string text) {
+  *why = std::move(text);
+  return nullptr;
+}
+bool Fault(std::string* why, std::string text) {
+  *why = std::move(text);
+  return false;
+}
+
+// ---- the assets of each kind, made from their payloads
+
+// The bundle's asset of a name and kind, made on first use; null when it is missing or fails.
+using AssetLookup = std::function<Asset*(const std::string& name, AssetKind kind)>;
+
+// Each maker returns the asset made from its payload, or null with *why saying what is wrong.
+
+std::unique_ptr<Asset> MakeTexture(const std::string& name, const std::string& payload, std::string* why) {
+  auto image = DecodeImage(std::span(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()), why);
+  if (!image) return nullptr;
+  return std::make_unique<Texture2D>(name, std::move(*image));
+}
+
+std::unique_ptr<Asset> MakeSprite(const std::string& name, const std::string& payload, const AssetLookup& lookup,
+                                  std::string* why) {
+  json j = ParseObject(payload);
+  if (j.is_discarded()) return Refuse(why, "its description is not a JSON object");
+  auto t = j.find("texture");
+  float rect[4], pivot[2];
+  if (t == j.end() || !t->is_string() || !ReadNumbers(j, "rect", 4, rect) || !ReadNumbers(j, "pivot", 2, pivot) ||
+      !j.contains("pixelsPerUnit") || !IsFinite(j["pixelsPerUnit"])) {
+    return Refuse(why, "its description lacks the texture, rect, pivot or pixelsPerUnit");
+  }
+  const float ppu = j["pixelsPerUnit"].get<float>();
+  if (ppu <= 0) return Refuse(why, "pixelsPerUnit must be positive");
+  auto* texture = static_cast<Texture2D*>(lookup(t->get<std::string>(), AssetKind::Texture));
+  if (!texture) return Refuse(why, "its texture '" + t->get<std::string>() + "' is not available");
+  const SpriteRect r{rect[0], rect[1], rect[2], rect[3]};
+  if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > float(texture->width()) ||
+      r.y + r.height > float(texture->height())) {
+    return Refuse(why, "its rectangle does not lie inside its texture");
+  }
+  return std::make_unique<Sprite>(name, texture, r, Vector2{pivot[0], pivot[1]}, ppu);
+}
+
+std::unique_ptr<Asset> MakeAtlas(const std::string& name, const std::string& payload, const AssetLookup& lookup,
+                                 std::string* why) {
+  json j = ParseObject(payload);
+  if (j.is_discarded()) return Refuse(why, "its description is not a JSON object");
+  auto tag = j.find("tag");
+  auto sprites = j.find("sprites");
+  if (tag == j.end() || !tag->is_string() || sprites == j.end() || !sprites->is_array()) {
+    return Refuse(why, "its description lacks the tag or the sprite list");
+  }
+  std::vector<Handle<Sprite>> list;
+  for (const auto& s : *sprites) {
+    if (!s.is_string()) return Refuse(why, "its sprite list holds a non-name");
+    Asset* sprite = lookup(s.get<std::string>(), AssetKind::Sprite);
+    if (!sprite) return Refuse(why, "its sprite '" + s.get<std::string>() + "' is not available");
+    list.emplace_back(static_cast<Sprite*>(sprite));
+  }
+  return std::make_unique<SpriteAtlas>(name, tag->get<std::string>(), std::move(list));
+}
+
+// A material's optional "floats", "colors" and "textures" objects, each read into its map.
+bool ReadMaterialFloats(const json& j, Material::Properties<float>* floats, std::string* why) {
+  auto f = j.find("floats");
+  if (f == j.end()) return true;
+  if (!f->is_object()) return Fault(why, "its floats are not an object");
+  for (const auto& [k, v] : f->items()) {
+    if (!IsFinite(v)) return Fault(why, "its float '" + k + "' is not a number");
+    (*floats)[k] = v.get<float>();
+  }
+  return true;
+}
+
+bool ReadMaterialColors(const json& j, Material::Properties<Color>* colors, std::string* why) {
+  auto c = j.find("colors");
+  if (c == j.end()) return true;
+  if (!c->is_object()) return Fault(why, "its colors are not an object");
+  for (const auto& [k, v] : c->items()) {
+    json holder = {{"c", v}};
+    float rgba[4];
+    if (!ReadNumbers(holder, "c", 4, rgba)) return Fault(why, "its colour '" + k + "' is not [r, g, b, a]");
+    (*colors)[k] = Color{rgba[0], rgba[1], rgba[2], rgba[3]};
+  }
+  return true;
+}
+
+bool ReadMaterialTextures(const json& j, const AssetLookup& lookup, Material::Properties<Handle<Texture2D>>* textures,
+                          std::string* why) {
+  auto t = j.find("textures");
+  if (t == j.end()) return true;
+  if (!t->is_object()) return Fault(why, "its textures are not an object");
+  for (const auto& [k, v] : t->items()) {
+    if (!v.is_string()) return Fault(why, "its texture '" + k + "' is not a name");
+    auto* texture = static_cast<Texture2D*>(lookup(v.get<std::string>(), AssetKind::Texture));
+    if (!texture) return Fault(why, "its texture '" + v.get<std::string>() + "' is not available");
+    (*textures)[k] = texture;
+  }
+  return true;
+}
+
+std::unique_ptr<Asset> MakeMaterial(const std::string& name, const std::string& payload, const AssetLookup& lookup,
+                                    std::string* why) {
+  json j = ParseObject(payload);
+  if (j.is_discarded()) return Refuse(why, "its description is not a JSON object");
+  auto shader = j.find("shader");
+  if (shader == j.end() || !shader->is_string()) return Refuse(why, "its description names no shader");
+  Material::Properties<float> floats;
+  Material::Properties<Color> colors;
+  Material::Properties<Handle<Texture2D>> textures;
+  if (!ReadMaterialFloats(j, &floats, why) || !ReadMaterialColors(j, &colors, why) ||
+      !ReadMaterialTextures(j, lookup, &textures, why)) {
+    return nullptr;
+  }
+  return std::make_unique<Material>(name, shader->get<std::string>(), std::move(floats), std::move(colors),
+                                    std::move(textures));
+}
+
+std::unique_ptr<Asset> MakeObjectTemplate(const std::string& name, const std::string& payload, std::string* why) {
+  json j = ParseObject(payload);
+  if (j.is_discarded()) return Refuse(why, "its description is not a JSON object");
+  return std::make_unique<ObjectTemplate>(name, payload, std::move(j));
+}
+
+// A list of names, or false when it is not an array of texts.
+bool ReadNames(const json& list, std::vector<std::string>* out) {
+  if (!list.is_array()) return false;
+  for (const auto& n : list) {
+    if (!n.is_string()) return false;
+    out->push_back(n.get<std::string>());
+  }
+  return true;
+}
+
+// The closures are computed again from the declared dependencies and must match the stored
+// ones: a damaged list (a bundle depending on itself, an unknown or repeated bundle, a closure
+// that does not follow from the declarations) refuses the manifest, so no loader ever walks a
+// dependency list that could lead it round in circles.
+std::unique_ptr<Asset> MakeManifest(const std::string& name, const std::string& payload, std::string* why) {
+  json j = ParseObject(payload);
+  auto bundles = j.is_discarded() ? j.end() : j.find("bundles");
+  if (j.is_discarded() || bundles == j.end() || !bundles->is_array()) return Refuse(why, "it lists no bundles");
+  std::vector<std::pair<std::string, std::vector<std::string>>> declared;
+  std::vector<std::vector<std::string>> stored;
+  for (const auto& b : *bundles) {
+    std::vector<std::string> direct, all;
+    if (!b.is_object() || !b.contains("name") || !b["name"].is_string() || !b.contains("dependencies") ||
+        !b.contains("allDependencies") || !ReadNames(b["dependencies"], &direct) ||
+        !ReadNames(b["allDependencies"], &all)) {
+      return Refuse(why, "bundle " + std::to_string(declared.size()) + " of its list is malformed");
+    }
+    declared.emplace_back(b["name"].get<std::string>(), std::move(direct));
+    stored.push_back(std::move(all));
+  }
+  try {
+    return std::make_unique<AssetBundleManifest>(name, AssetBundleManifest::Resolve(declared, &stored));
+  } catch (const std::invalid_argument& error) {
+    return Refuse(why, error.what());
+  }
+}
+
+// The asset of an entry of the given kind, made by that kind's maker.
+std::unique_ptr<Asset> MakeAsset(AssetKind kind, const std::string& name, const std::string& payload,
+                                 const AssetLookup& lookup, std::string* why) {
+  switch (kind) {
+    case AssetKind::Text: return std::make_unique<TextAsset>(name, payload);
+    case AssetKind::Texture: return MakeTexture(name, payload, why);
+    case AssetKind::Sprite: return MakeSprite(name, payload, lookup, why);
+    case AssetKind::SpriteAtlas: return MakeAtlas(name, payload, lookup, why);
+    case AssetKind::Material: return MakeMaterial(name, payload, lookup, why);
+    case AssetKind::ObjectTemplate: return MakeObjectTemplate(name, payload, why);
+    case AssetKind::Manifest: return MakeManifest(name, payload, why);
+    case AssetKind::Data: return MakeDataAsset(name, payload, why);
+  }
+  return Refuse(why, "its kind is unknown");
+}
+
 }  // namespace
 
 // ---- AssetBundle
@@ -455,16 +635,16 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(std::optiona
 Asset* AssetBundle::Make(size_t index) {
   Entry& e = entries_[index];
   if (e.asset) return e.asset.get();
+  if (!e.failure.empty()) {
+    Log::Error(e.failure);
+    return nullptr;
+  }
   auto fail = [&](const std::string& why) -> Asset* {
     e.failure = "Failed to load the " + std::string(AssetKindName(e.kind)) + " asset '" + e.name +
                 "' of the AssetBundle '" + name() + "': " + why;
     Log::Error(e.failure);
     return nullptr;
   };
-  if (!e.failure.empty()) {
-    Log::Error(e.failure);
-    return nullptr;
-  }
   if (e.making) return fail("it refers to itself");
   e.making = true;
   struct Unmark {
@@ -472,151 +652,13 @@ Asset* AssetBundle::Make(size_t index) {
     ~Unmark() { e.making = false; }
   } unmark{e};
 
-  // A texture (sprite, atlas or material reference) of this bundle, by name.
-  auto texture_named = [&](const std::string& n) -> Texture2D* {
-    auto i = Find(n, AssetKind::Texture);
-    return i ? static_cast<Texture2D*>(Make(*i)) : nullptr;
+  const AssetLookup lookup = [this](const std::string& n, AssetKind kind) -> Asset* {
+    auto i = Find(n, kind);
+    return i ? Make(*i) : nullptr;
   };
-
-  std::unique_ptr<Asset> made;
-  switch (e.kind) {
-    case AssetKind::Text:
-      made = std::make_unique<TextAsset>(e.name, e.payload);
-      break;
-    case AssetKind::Texture: {
-      std::string why;
-      auto image = DecodeImage(std::span(reinterpret_cast<const uint8_t*>(e.payload.data()), e.payload.size()), &why);
-      if (!image) return fail(why);
-      made = std::make_unique<Texture2D>(e.name, std::move(*image));
-      break;
-    }
-    case AssetKind::Sprite: {
-      json j = ParseObject(e.payload);
-      if (j.is_discarded()) return fail("its description is not a JSON object");
-      auto t = j.find("texture");
-      float rect[4], pivot[2];
-      if (t == j.end() || !t->is_string() || !ReadNumbers(j, "rect", 4, rect) || !ReadNumbers(j, "pivot", 2, pivot) ||
-          !j.contains("pixelsPerUnit") || !IsFinite(j["pixelsPerUnit"])) {
-        return fail("its description lacks the texture, rect, pivot or pixelsPerUnit");
-      }
-      const float ppu = j["pixelsPerUnit"].get<float>();
-      if (ppu <= 0) return fail("pixelsPerUnit must be positive");
-      Texture2D* texture = texture_named(t->get<std::string>());
-      if (!texture) return fail("its texture '" + t->get<std::string>() + "' is not available");
-      const SpriteRect r{rect[0], rect[1], rect[2], rect[3]};
-      if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x + r.width > float(texture->width()) ||
-          r.y + r.height > float(texture->height())) {
-        return fail("its rectangle does not lie inside its texture");
-      }
-      made = std::make_unique<Sprite>(e.name, texture, r, Vector2{pivot[0], pivot[1]}, ppu);
-      break;
-    }
-    case AssetKind::SpriteAtlas: {
-      json j = ParseObject(e.payload);
-      if (j.is_discarded()) return fail("its description is not a JSON object");
-      auto tag = j.find("tag");
-      auto sprites = j.find("sprites");
-      if (tag == j.end() || !tag->is_string() || sprites == j.end() || !sprites->is_array()) {
-        return fail("its description lacks the tag or the sprite list");
-      }
-      std::vector<Handle<Sprite>> list;
-      for (const auto& s : *sprites) {
-        if (!s.is_string()) return fail("its sprite list holds a non-name");
-        auto i = Find(s.get<std::string>(), AssetKind::Sprite);
-        Asset* sprite = i ? Make(*i) : nullptr;
-        if (!sprite) return fail("its sprite '" + s.get<std::string>() + "' is not available");
-        list.emplace_back(static_cast<Sprite*>(sprite));
-      }
-      made = std::make_unique<SpriteAtlas>(e.name, tag->get<std::string>(), std::move(list));
-      break;
-    }
-    case AssetKind::Material: {
-      json j = ParseObject(e.payload);
-      if (j.is_discarded()) return fail("its description is not a JSON object");
-      auto shader = j.find("shader");
-      if (shader == j.end() || !shader->is_string()) return fail("its description names no shader");
-      Material::Properties<float> floats;
-      Material::Properties<Color> colors;
-      Material::Properties<Handle<Texture2D>> textures;
-      if (auto f = j.find("floats"); f != j.end()) {
-        if (!f->is_object()) return fail("its floats are not an object");
-        for (const auto& [k, v] : f->items()) {
-          if (!IsFinite(v)) return fail("its float '" + k + "' is not a number");
-          floats[k] = v.get<float>();
-        }
-      }
-      if (auto c = j.find("colors"); c != j.end()) {
-        if (!c->is_object()) return fail("its colors are not an object");
-        for (const auto& [k, v] : c->items()) {
-          json holder = {{"c", v}};
-          float rgba[4];
-          if (!ReadNumbers(holder, "c", 4, rgba)) return fail("its colour '" + k + "' is not [r, g, b, a]");
-          colors[k] = Color{rgba[0], rgba[1], rgba[2], rgba[3]};
-        }
-      }
-      if (auto t = j.find("textures"); t != j.end()) {
-        if (!t->is_object()) return fail("its textures are not an object");
-        for (const auto& [k, v] : t->items()) {
-          if (!v.is_string()) return fail("its texture '" + k + "' is not a name");
-          Texture2D* texture = texture_named(v.get<std::string>());
-          if (!texture) return fail("its texture '" + v.get<std::string>() + "' is not available");
-          textures[k] = texture;
-        }
-      }
-      made = std::make_unique<Material>(e.name, shader->get<std::string>(), std::move(floats), std::move(colors),
-                                        std::move(textures));
-      break;
-    }
-    case AssetKind::ObjectTemplate: {
-      json j = ParseObject(e.payload);
-      if (j.is_discarded()) return fail("its description is not a JSON object");
-      made = std::make_unique<ObjectTemplate>(e.name, e.payload, std::move(j));
-      break;
-    }
-    case AssetKind::Manifest: {
-      json j = ParseObject(e.payload);
-      auto bundles = j.is_discarded() ? j.end() : j.find("bundles");
-      if (j.is_discarded() || bundles == j.end() || !bundles->is_array()) return fail("it lists no bundles");
-      // The closures are computed again from the declared dependencies and must match the
-      // stored ones: a damaged list (a bundle depending on itself, an unknown or repeated
-      // bundle, a closure that does not follow from the declarations) refuses the manifest,
-      // so no loader ever walks a dependency list that could lead it round in circles.
-      std::vector<std::pair<std::string, std::vector<std::string>>> declared;
-      std::vector<std::vector<std::string>> stored;
-      auto names = [](const json& list, std::vector<std::string>* out) {
-        if (!list.is_array()) return false;
-        for (const auto& n : list) {
-          if (!n.is_string()) return false;
-          out->push_back(n.get<std::string>());
-        }
-        return true;
-      };
-      for (const auto& b : *bundles) {
-        std::vector<std::string> direct, all;
-        if (!b.is_object() || !b.contains("name") || !b["name"].is_string() || !b.contains("dependencies") ||
-            !b.contains("allDependencies") || !names(b["dependencies"], &direct) ||
-            !names(b["allDependencies"], &all)) {
-          return fail("bundle " + std::to_string(declared.size()) + " of its list is malformed");
-        }
-        declared.emplace_back(b["name"].get<std::string>(), std::move(direct));
-        stored.push_back(std::move(all));
-      }
-      std::vector<AssetBundleManifest::Entry> entries;
-      try {
-        entries = AssetBundleManifest::Resolve(declared, &stored);
-      } catch (const std::invalid_argument& error) {
-        return fail(error.what());
-      }
-      made = std::make_unique<AssetBundleManifest>(e.name, std::move(entries));
-      break;
-    }
-    case AssetKind::Data: {
-      std::string why;
-      made = MakeDataAsset(e.name, e.payload, &why);
-      if (!made) return fail(why);
-      break;
-    }
-  }
+  std::string why;
+  std::unique_ptr<Asset> made = MakeAsset(e.kind, e.name, e.payload, lookup, &why);
+  if (!made) return fail(why);
   e.asset = std::move(made);
   e.payload = std::string();  // no longer needed
   return e.asset.get();

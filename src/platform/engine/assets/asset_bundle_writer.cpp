@@ -352,18 +352,31 @@ MaterialDescription ReadMaterial(const std::filesystem::path& path) {
 
 std::string AssetNameOf(const std::string& file_name) { return file_name.substr(0, file_name.find('.')); }
 
-}  // namespace
+namespace fs = std::filesystem;
 
-BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
-  namespace fs = std::filesystem;
+// A bundle to build: its name, its folder, its files in name order and its dependencies.
+struct PlannedBundle {
+  std::string name;
+  fs::path folder;
+  std::vector<fs::path> files;
+  std::vector<std::string> deps;
+};
+using BundlePlan = std::map<std::string, PlannedBundle>;  // by bundle name: name order
+
+// The bundle a folder path or a deps.txt line names: in lower case, with the extension.
+std::string BundleNameOf(std::string name, const std::string& ext) {
+  name = AsciiLower(std::move(name));
+  if (!EndsWith(name, ext)) name += ext;
+  CheckBundleName(name);
+  return name;
+}
+
+// Every bundle folder (relative to the input folder) with its files: links, files of other
+// kinds and files directly in the input folder are refused, hidden files skipped.
+std::map<fs::path, std::vector<fs::path>> ListBundleFolders(const fs::path& input) {
   std::error_code ec;
-  if (!fs::is_directory(options.input, ec)) throw std::runtime_error("no input folder " + options.input.string());
-  if (options.extension.empty()) throw std::runtime_error("the bundle extension is empty");
-  const std::string ext = AsciiLower(options.extension);
-
-  // Bundle folder (relative) -> its files, in name order.
   std::map<fs::path, std::vector<fs::path>> folders;
-  for (auto it = fs::recursive_directory_iterator(options.input, ec); !ec && it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(input, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     const fs::path& p = it->path();
     const fs::file_status st = it->symlink_status(ec);
@@ -371,7 +384,7 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
     if (fs::is_symlink(st)) throw std::runtime_error("links are not supported: " + p.string());
     if (fs::is_directory(st)) continue;
     if (!fs::is_regular_file(st)) throw std::runtime_error("not a regular file: " + p.string());
-    const fs::path rel = fs::relative(p, options.input, ec);
+    const fs::path rel = fs::relative(p, input, ec);
     if (ec) break;
     if (RoleOf(p.filename().string()) == FileRole::Skip) continue;
     if (!rel.has_parent_path()) {
@@ -379,25 +392,18 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
     }
     folders[rel.parent_path()].push_back(p);
   }
-  if (ec) throw std::runtime_error("cannot list " + options.input.string() + ": " + ec.message());
+  if (ec) throw std::runtime_error("cannot list " + input.string() + ": " + ec.message());
+  return folders;
+}
 
-  auto bundle_name_of = [&](std::string name) {
-    name = AsciiLower(std::move(name));
-    if (!EndsWith(name, ext)) name += ext;
-    CheckBundleName(name);
-    return name;
-  };
-
-  struct Planned {
-    std::string name;
-    fs::path folder;
-    std::vector<fs::path> files;
-    std::vector<std::string> deps;
-  };
-  std::map<std::string, Planned> planned;  // by bundle name: name order
+// One bundle per folder, its files in name order; two folders naming one bundle, or a bundle
+// with the manifest's name, are refused.
+BundlePlan PlanBundles(std::map<fs::path, std::vector<fs::path>> folders, const BundleFolderOptions& options,
+                       const std::string& ext) {
+  BundlePlan planned;
   for (auto& [rel, files] : folders) {
-    Planned p;
-    p.name = bundle_name_of(rel.generic_string());
+    PlannedBundle p;
+    p.name = BundleNameOf(rel.generic_string(), ext);
     p.folder = options.input / rel;
     std::sort(files.begin(), files.end());
     p.files = std::move(files);
@@ -413,90 +419,113 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
       throw std::runtime_error("a bundle folder has the manifest's name '" + options.manifest_name + "'");
     }
   }
+  return planned;
+}
 
-  std::vector<std::pair<AssetBundleWriter, fs::path>> writers;
-  for (auto& [name, p] : planned) {
-    AssetBundleWriter w(name);
-    std::set<std::string> names;  // lower-cased asset names of this bundle
-    for (const auto& file : p.files) {
-      const std::string file_name = file.filename().string();
-      const FileRole role = RoleOf(file_name);
-      if (role == FileRole::Deps) {
-        std::istringstream lines(ReadWholeFile(file));
-        for (std::string line; std::getline(lines, line);) {
-          line.erase(0, line.find_first_not_of(" \t\r"));
-          line.erase(line.find_last_not_of(" \t\r") + 1);
-          if (line.empty() || line.starts_with("#")) continue;
-          std::string dep = bundle_name_of(line);
-          if (!planned.contains(dep)) throw std::runtime_error(file.string() + ": no bundle '" + dep + "'");
-          if (dep == name) throw std::runtime_error(file.string() + ": the bundle depends on itself");
-          p.deps.push_back(std::move(dep));
-        }
-        continue;
-      }
-      const std::string asset = AssetNameOf(file_name);
-      if (!names.insert(AsciiLower(asset)).second) {
-        throw std::runtime_error(file.string() + ": another file of the bundle makes the asset '" + asset + "'");
-      }
-      try {
-        switch (role) {
-          case FileRole::Text:
-            w.AddText(asset, ReadWholeFile(file));
-            break;
-          case FileRole::Texture: {
-            std::string bytes = ReadWholeFile(file);
-            w.AddTexture(asset, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-            w.AddSprite(asset, asset);
-            break;
-          }
-          case FileRole::Atlas: {
-            json j = ReadJsonObject(file);
-            std::string tag = asset;
-            if (j.contains("tag")) {
-              if (!j["tag"].is_string()) throw std::runtime_error("\"tag\" must be text");
-              tag = j["tag"].get<std::string>();
-            }
-            std::vector<std::string> sprites;
-            if (!j.contains("sprites") || !j["sprites"].is_array()) throw std::runtime_error("\"sprites\" must be a list");
-            for (const auto& s : j["sprites"]) {
-              if (!s.is_string()) throw std::runtime_error("\"sprites\" must hold sprite names");
-              sprites.push_back(s.get<std::string>());
-            }
-            w.AddSpriteAtlas(asset, tag, std::move(sprites));
-            break;
-          }
-          case FileRole::Material:
-            w.AddMaterial(asset, ReadMaterial(file));
-            break;
-          case FileRole::Template:
-            w.AddObjectTemplate(asset, ReadWholeFile(file));
-            break;
-          case FileRole::Deps:
-          case FileRole::Skip:
-            break;
-        }
-      } catch (const std::runtime_error& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-      } catch (const std::invalid_argument& e) {
-        throw std::runtime_error(file.string() + ": " + e.what());
-      }
-    }
-    writers.emplace_back(std::move(w), options.output / name);
+// The bundles a deps.txt names, one a line (blank lines and "#" lines skipped): each must be
+// planned and not the bundle itself.
+std::vector<std::string> ReadDependencies(const fs::path& file, const std::string& bundle, const BundlePlan& plan,
+                                          const std::string& ext) {
+  std::vector<std::string> deps;
+  std::istringstream lines(ReadWholeFile(file));
+  for (std::string line; std::getline(lines, line);) {
+    line = TrimmedCopy(line);
+    if (line.empty() || line.starts_with("#")) continue;
+    std::string dep = BundleNameOf(line, ext);
+    if (!plan.contains(dep)) throw std::runtime_error(file.string() + ": no bundle '" + dep + "'");
+    if (dep == bundle) throw std::runtime_error(file.string() + ": the bundle depends on itself");
+    deps.push_back(std::move(dep));
   }
+  return deps;
+}
 
-  std::optional<AssetBundleWriter> manifest;
-  if (!options.manifest_name.empty()) {
-    std::vector<std::pair<std::string, std::vector<std::string>>> declared;
-    for (const auto& [name, p] : planned) declared.emplace_back(name, p.deps);
-    manifest.emplace(options.manifest_name);
+// A sprite atlas file: {"tag": optional (the asset name), "sprites": [sprite names]}.
+void AddAtlasFile(AssetBundleWriter& w, const std::string& asset, const fs::path& file) {
+  json j = ReadJsonObject(file);
+  std::string tag = asset;
+  if (j.contains("tag")) {
+    if (!j["tag"].is_string()) throw std::runtime_error("\"tag\" must be text");
+    tag = j["tag"].get<std::string>();
+  }
+  std::vector<std::string> sprites;
+  if (!j.contains("sprites") || !j["sprites"].is_array()) throw std::runtime_error("\"sprites\" must be a list");
+  for (const auto& s : j["sprites"]) {
+    if (!s.is_string()) throw std::runtime_error("\"sprites\" must hold sprite names");
+    sprites.push_back(s.get<std::string>());
+  }
+  w.AddSpriteAtlas(asset, tag, std::move(sprites));
+}
+
+// The asset (or, for an image, the texture and its sprite) that a file of a role makes.
+void AddFileAssets(AssetBundleWriter& w, FileRole role, const std::string& asset, const fs::path& file) {
+  switch (role) {
+    case FileRole::Text:
+      w.AddText(asset, ReadWholeFile(file));
+      break;
+    case FileRole::Texture: {
+      std::string bytes = ReadWholeFile(file);
+      w.AddTexture(asset, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      w.AddSprite(asset, asset);
+      break;
+    }
+    case FileRole::Atlas:
+      AddAtlasFile(w, asset, file);
+      break;
+    case FileRole::Material:
+      w.AddMaterial(asset, ReadMaterial(file));
+      break;
+    case FileRole::Template:
+      w.AddObjectTemplate(asset, ReadWholeFile(file));
+      break;
+    case FileRole::Deps:
+    case FileRole::Skip:
+      break;
+  }
+}
+
+// The writer of a planned bundle, with the assets of its files; its deps.txt goes into the
+// plan. A file's failure names the file.
+AssetBundleWriter BundleWriter(PlannedBundle& p, const BundlePlan& plan, const std::string& ext) {
+  AssetBundleWriter w(p.name);
+  std::set<std::string> names;  // lower-cased asset names of this bundle
+  for (const auto& file : p.files) {
+    const std::string file_name = file.filename().string();
+    const FileRole role = RoleOf(file_name);
+    if (role == FileRole::Deps) {
+      std::vector<std::string> deps = ReadDependencies(file, p.name, plan, ext);
+      p.deps.insert(p.deps.end(), std::make_move_iterator(deps.begin()), std::make_move_iterator(deps.end()));
+      continue;
+    }
+    const std::string asset = AssetNameOf(file_name);
+    if (!names.insert(AsciiLower(asset)).second) {
+      throw std::runtime_error(file.string() + ": another file of the bundle makes the asset '" + asset + "'");
+    }
     try {
-      manifest->AddManifest(declared);
+      AddFileAssets(w, role, asset, file);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(file.string() + ": " + e.what());
     } catch (const std::invalid_argument& e) {
-      throw std::runtime_error(e.what());
+      throw std::runtime_error(file.string() + ": " + e.what());
     }
   }
+  return w;
+}
 
-  // Build everything before writing anything, so that a bad reference leaves no files.
+// The manifest bundle of the plan: every bundle with its declared dependencies.
+AssetBundleWriter ManifestWriter(const BundlePlan& plan, const std::string& manifest_name) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> declared;
+  for (const auto& [name, p] : plan) declared.emplace_back(name, p.deps);
+  AssetBundleWriter manifest(manifest_name);
+  try {
+    manifest.AddManifest(declared);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(e.what());
+  }
+  return manifest;
+}
+
+// Builds every bundle before writing any, so that a bad reference leaves no files.
+void BuildAndWrite(const std::vector<std::pair<AssetBundleWriter, fs::path>>& writers) {
   std::vector<std::pair<std::vector<uint8_t>, fs::path>> built;
   for (const auto& [w, path] : writers) {
     try {
@@ -505,12 +534,28 @@ BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
       throw std::runtime_error(e.what());
     }
   }
-  if (manifest) built.emplace_back(manifest->Build(), options.output / options.manifest_name);
   for (const auto& [bytes, path] : built) WriteFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+BundleFolderResult BuildBundleFolder(const BundleFolderOptions& options) {
+  std::error_code ec;
+  if (!fs::is_directory(options.input, ec)) throw std::runtime_error("no input folder " + options.input.string());
+  if (options.extension.empty()) throw std::runtime_error("the bundle extension is empty");
+  const std::string ext = AsciiLower(options.extension);
+
+  BundlePlan plan = PlanBundles(ListBundleFolders(options.input), options, ext);
+  std::vector<std::pair<AssetBundleWriter, fs::path>> writers;
+  for (auto& [name, p] : plan) writers.emplace_back(BundleWriter(p, plan, ext), options.output / name);
+  if (!options.manifest_name.empty()) {
+    writers.emplace_back(ManifestWriter(plan, options.manifest_name), options.output / options.manifest_name);
+  }
+  BuildAndWrite(writers);
 
   BundleFolderResult result;
-  for (const auto& [name, p] : planned) result.bundles.push_back(name);
-  if (manifest) result.manifest = options.manifest_name;
+  for (const auto& [name, p] : plan) result.bundles.push_back(name);
+  if (!options.manifest_name.empty()) result.manifest = options.manifest_name;
   return result;
 }
 

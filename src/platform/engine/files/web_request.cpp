@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/engine/base/ascii.h"
 #include "platform/engine/files/package_archive.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/time.h"
@@ -24,7 +25,6 @@ constexpr size_t kMaxReserve = 64u << 20;  // a Content-Length is a hint, not a 
 
 const char kNoConnection[] = "Cannot connect to destination host";
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -46,14 +46,6 @@ bool IsToken(std::string_view text) {
     if (!std::strchr("!#$%&'*+-.^_`|~", c) || c == 0) return false;
   }
   return true;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
 }
 
 int HexValue(char c) {
