@@ -2,6 +2,7 @@
 
 #include "bridge/ext_behaviour.h"
 #include "platform/engine/files/input.h"
+#include "platform/engine/objects/class_description.h"
 
 namespace Extends {
 
@@ -16,11 +17,6 @@ void AccelerationExtBehaviour::Update() {
 
 AnimationExt* AnimationExt::getAnimationExtBehaviour(engine::GameObject* o) { return GetOrAdd<AnimationExt>(o); }
 void AnimationExt::Event(const std::string& text) { CallLua(Event_Lua, text); }
-bool AnimationExt::ReceiveAnimationEvent(const engine::AnimationEvent& event) {
-  if (event.functionName != "Event") return false;
-  Event(event.stringParameter);
-  return true;
-}
 
 Collision2DExtBehaviour* Collision2DExtBehaviour::getCollision2DExtBehaviour(engine::GameObject* o) {
   return GetOrAdd<Collision2DExtBehaviour>(o);
@@ -135,6 +131,31 @@ void OnDestroyExtBehaviour::OnDestroy() {
   } catch (...) {
     // Listener errors end the raise and are swallowed.
   }
+}
+
+namespace {
+template <class T>
+engine::ClassDescriber<T> Forwarder(engine::ClassTable& table, const char* name) {
+  return table.Describe<T, engine::Component>(name).ScriptModule("Extends");
+}
+}  // namespace
+
+void DescribeEventForwarders(engine::ClassTable& table) {
+  Forwarder<AccelerationExtBehaviour>(table, "AccelerationExtBehaviour");
+  Forwarder<AnimationExt>(table, "AnimationExt").Method<&AnimationExt::Event>("Event");
+  Forwarder<Collision2DExtBehaviour>(table, "Collision2DExtBehaviour");
+  Forwarder<CollisionExtBehaviour>(table, "CollisionExtBehaviour");
+  Forwarder<Trigger2DExtBehaviour>(table, "Trigger2DExtBehaviour");
+  Forwarder<TriggerExtBehaviour>(table, "TriggerExtBehaviour");
+  Forwarder<UpdateExtBehaviour>(table, "UpdateExtBehaviour");
+  Forwarder<LateUpdateExtBehaviour>(table, "LateUpdateExtBehaviour");
+  Forwarder<FixedUpdateExtBehaviour>(table, "FixedUpdateExtBehaviour");
+  Forwarder<VisibleExtBehaviour>(table, "VisibleExtBehaviour");
+  Forwarder<CommonExtBehaviour>(table, "CommonExtBehaviour");
+  Forwarder<DragExtBehaviour>(table, "DragExtBehaviour");
+  Forwarder<PointerExtBehaviour>(table, "PointerExtBehaviour");
+  Forwarder<LuaTableExtBehaviour>(table, "LuaTableExtBehaviour");
+  Forwarder<OnDestroyExtBehaviour>(table, "OnDestroyExtBehaviour");
 }
 
 }  // namespace Extends

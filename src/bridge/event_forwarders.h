@@ -45,7 +45,6 @@
 #include <string>
 
 #include "bridge/listener_list.h"
-#include "platform/engine/animation/animation.h"
 #include "platform/engine/objects/component.h"
 #include "platform/engine/physics/physics2d.h"
 #include "platform/engine/physics/physics3d.h"
@@ -54,6 +53,7 @@
 #include "platform/lua/luart.h"
 
 namespace engine {
+class ClassTable;
 class GameObject;
 }
 
@@ -71,15 +71,14 @@ class AccelerationExtBehaviour : public engine::Component {
   void Update() override;
 };
 
-class AnimationExt : public engine::Component, public engine::AnimationEventReceiver {
+class AnimationExt : public engine::Component {
  public:
   AnimationExt() { set_frame_callbacks(0); }
   std::string TypeName() const override { return "AnimationExt"; }
   static AnimationExt* getAnimationExtBehaviour(engine::GameObject* object);
   luart::LuaFunction Event_Lua;
-  // The operation animation events call by the name "Event".
+  // The operation animation events call by the name "Event" with their text.
   void Event(const std::string& text);
-  bool ReceiveAnimationEvent(const engine::AnimationEvent& event) override;
 };
 
 class Collision2DExtBehaviour : public engine::Component, public engine::Collision2DHandler {
@@ -234,5 +233,8 @@ class OnDestroyExtBehaviour : public engine::Component {
  protected:
   void OnDestroy() override;
 };
+
+// Describes the forwarders (no saved fields; AnimationExt's method Event) in the class table.
+void DescribeEventForwarders(engine::ClassTable& table);
 
 }  // namespace Extends

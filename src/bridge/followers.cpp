@@ -1,6 +1,7 @@
 #include "bridge/followers.h"
 
 #include "bridge/ext_behaviour.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/time.h"
 
 namespace Extends {
@@ -167,6 +168,13 @@ void ScaleOffectExtBehaviour::refreshScale() {
     return;
   }
   if (mOt == ScaleOffectType::KeppScaleOffset) transform()->set_localScale(target->localScale() - mOffest);
+}
+
+void DescribeFollowers(engine::ClassTable& table) {
+  table.Describe<FollowerBase, engine::Component>("FollowerBase").ScriptModule("Extends");
+  table.Describe<PositionOffectExtBehaviour, FollowerBase>("PositionOffectExtBehaviour").ScriptModule("Extends");
+  table.Describe<RotationOffectExtBehaviour, FollowerBase>("RotationOffectExtBehaviour").ScriptModule("Extends");
+  table.Describe<ScaleOffectExtBehaviour, FollowerBase>("ScaleOffectExtBehaviour").ScriptModule("Extends");
 }
 
 }  // namespace Extends

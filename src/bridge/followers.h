@@ -35,6 +35,7 @@
 #include "platform/lua/luart.h"
 
 namespace engine {
+class ClassTable;
 class GameObject;
 }
 
@@ -144,5 +145,8 @@ class ScaleOffectExtBehaviour : public FollowerBase {
  protected:
   void Refresh() override { refreshScale(); }
 };
+
+// Describes FollowerBase and the three followers (no saved fields) in the class table.
+void DescribeFollowers(engine::ClassTable& table);
 
 }  // namespace Extends

@@ -3,7 +3,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/ui/persistent_call.h"
 #include "platform/lua/stack.h"
 
 namespace AppFramework {
@@ -118,16 +120,39 @@ void GameEventListener::OnDisable() {
   if (auto event = Event) event->UnRegisterListener(this);
 }
 
-void RegisterGameEventListener(engine::ComponentRegistry& registry) {
-  registry.Register<GameEventListener>("GameEventListener")
-      .Setter("Event", [](GameEventListener& listener, const nlohmann::json& v, engine::SceneContext&) {
-        if (v.is_null()) {
-          listener.Event = nullptr;
-          return;
-        }
-        if (!v.is_string()) throw engine::FieldError("expected the name of a channel asset");
-        listener.Event = GameEvent::Asset(v.get<std::string>());
-      });
+namespace {
+
+// A response field of a scene file: its list of calls, added to the listener's response.
+template <class R>
+auto SceneResponse(std::shared_ptr<R> GameEventListener::*field) {
+  return [field](GameEventListener& listener, const nlohmann::json& v, engine::SceneContext& context) {
+    std::shared_ptr<R>& response = listener.*field;
+    if (!response) response = std::make_shared<R>();
+    engine::BindPersistentCalls(*response, v, context);
+  };
+}
+
+}  // namespace
+
+void DescribeGameEventListener(engine::ClassTable& table) {
+  using L = GameEventListener;
+  table.Describe<L, engine::Component>("GameEventListener")
+      .ScriptModule("")
+      .SceneField("Event",
+                  [](L& listener, const nlohmann::json& v, engine::SceneContext&) {
+                    if (v.is_null()) {
+                      listener.Event = nullptr;
+                      return;
+                    }
+                    if (!v.is_string()) throw engine::FieldError("expected the name of a channel asset");
+                    listener.Event = GameEvent::Asset(v.get<std::string>());
+                  })
+      .SceneField("responseString", SceneResponse(&L::responseString))
+      .SceneField("responseInt", SceneResponse(&L::responseInt))
+      .SceneField("responseBool", SceneResponse(&L::responseBool))
+      .SceneField("responseFloat", SceneResponse(&L::responseFloat))
+      .SceneField("responseObject", SceneResponse(&L::responseObject))
+      .SceneField("response", SceneResponse(&L::response));
 }
 
 }  // namespace AppFramework

@@ -44,7 +44,7 @@
 #include "platform/lua/handles.h"
 
 namespace engine {
-class ComponentRegistry;
+class ClassTable;
 }
 
 namespace AppFramework {
@@ -117,8 +117,10 @@ class GameEventListener : public engine::Component {
   void OnDisable() override;
 };
 
-// Makes GameEventListener known to scene files (field "Event": the channel asset's name).
-void RegisterGameEventListener(engine::ComponentRegistry& registry);
+// Describes GameEventListener in the class table. Scene files give "Event", the channel
+// asset's name (GameEvent::Asset), and the six responses as lists of calls
+// (platform/engine/ui/persistent_call.h), which fire with the response's value.
+void DescribeGameEventListener(engine::ClassTable& table);
 
 extern template class LuaResponse<>;
 extern template class LuaResponse<const std::string&>;

@@ -2,6 +2,7 @@
 
 #include "bridge/ext_behaviour.h"
 #include "platform/engine/base/log.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_manager.h"
 
 namespace Extends {
@@ -33,6 +34,10 @@ engine::Task LoadSceneExtBehaviour::LoadSceneAsyncRoutine(LoadSceneExtBehaviour*
   if (!op->failed()) CallLua(fun);
   fun.Dispose();
   if (self->pending_ == op) self->pending_ = nullptr;
+}
+
+void DescribeLoadSceneExtBehaviour(engine::ClassTable& table) {
+  table.Describe<LoadSceneExtBehaviour, engine::Component>("LoadSceneExtBehaviour").ScriptModule("Extends");
 }
 
 }  // namespace Extends

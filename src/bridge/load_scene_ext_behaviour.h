@@ -22,6 +22,7 @@
 #include "platform/lua/luart.h"
 
 namespace engine {
+class ClassTable;
 class GameObject;
 }
 
@@ -42,5 +43,8 @@ class LoadSceneExtBehaviour : public engine::Component {
                                             luart::LuaFunction fun);
   std::shared_ptr<engine::AsyncOperation> pending_;
 };
+
+// Describes LoadSceneExtBehaviour (no saved fields) in the class table.
+void DescribeLoadSceneExtBehaviour(engine::ClassTable& table);
 
 }  // namespace Extends

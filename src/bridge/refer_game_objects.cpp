@@ -1,6 +1,7 @@
 #include "bridge/refer_game_objects.h"
 
 #include "platform/engine/base/log.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/scene_reader.h"
 
@@ -61,20 +62,31 @@ engine::Object* ReadReference(const nlohmann::json& v, engine::SceneContext& con
   return component;
 }
 
+// "monos": null, or a list whose entries are null, {"ref": "/Path"} (the object) or
+// {"ref": "/Path", "component": "TypeName"} (that object's first component of the type).
+void ReadMonos(const nlohmann::json& v, engine::SceneContext& context, void* storage) {
+  auto& monos = *static_cast<std::vector<engine::Handle<engine::Object>>*>(storage);
+  monos.clear();
+  if (v.is_null()) return;
+  if (!v.is_array()) throw engine::FieldError("expected an array of references");
+  for (const nlohmann::json& e : v) monos.emplace_back(ReadReference(e, context));
+}
+
 }  // namespace
 
-void RegisterReferGameObjects(engine::ComponentRegistry& registry) {
-  registry.Register<ReferGameObjects>("ReferGameObjects")
-      .Field("names", &ReferGameObjects::names)
-      .Setter("monos", [](ReferGameObjects& refer, const nlohmann::json& v, engine::SceneContext& context) {
-        if (!v.is_array()) throw engine::FieldError("expected an array of references");
-        std::vector<engine::Handle<engine::Object>> monos;
-        for (const nlohmann::json& e : v) monos.emplace_back(ReadReference(e, context));
-        refer.monos = std::move(monos);
-      });
-  registry.Register<RendererShadowToggle>("RendererShadowToggle")
-      .Field("receiveShadows", &RendererShadowToggle::receiveShadows)
-      .Field("castShadows", &RendererShadowToggle::castShadows);
+void DescribeReferGameObjects(engine::ClassTable& table) {
+  using R = ReferGameObjects;
+  table.Describe<R, engine::Component>("ReferGameObjects")
+      .ScriptModule("")
+      .Property<&R::names, &R::names>("names", engine::kSaved)
+      .Property<&R::monos, &R::monos>("monos", engine::kSaved)
+      .SceneReads(&ReadMonos);
+  table.Describe<RendererShadowToggle, engine::Component>("RendererShadowToggle")
+      .ScriptModule("")
+      .Property<&RendererShadowToggle::receiveShadows, &RendererShadowToggle::receiveShadows>(
+          "receiveShadows", engine::kSaved | engine::kNoScript)
+      .Property<&RendererShadowToggle::castShadows, &RendererShadowToggle::castShadows>(
+          "castShadows", engine::kSaved | engine::kNoScript);
 }
 
 }  // namespace AppFramework

@@ -28,7 +28,7 @@
 #include "platform/engine/objects/object.h"
 
 namespace engine {
-class ComponentRegistry;
+class ClassTable;
 }
 
 namespace AppFramework {
@@ -53,10 +53,10 @@ class RendererShadowToggle : public engine::Component {
   bool castShadows = false;
 };
 
-// Makes both known to scene files. ReferGameObjects: "names" (texts) and "monos", a list of
-// references, each null, {"ref": "/Path"} (the object) or {"ref": "/Path", "component":
-// "TypeName"} (that object's first component of the type); RendererShadowToggle:
-// "receiveShadows", "castShadows".
-void RegisterReferGameObjects(engine::ComponentRegistry& registry);
+// Describes both in the class table. Scene files give ReferGameObjects "names" (texts) and
+// "monos", a list of references, each null, {"ref": "/Path"} (the object) or {"ref": "/Path",
+// "component": "TypeName"} (that object's first component of the type); RendererShadowToggle
+// "receiveShadows" and "castShadows".
+void DescribeReferGameObjects(engine::ClassTable& table);
 
 }  // namespace AppFramework

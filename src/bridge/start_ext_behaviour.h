@@ -16,6 +16,7 @@
 #include "platform/engine/objects/component.h"
 
 namespace engine {
+class ClassTable;
 class GameObject;
 }
 
@@ -35,5 +36,8 @@ class StartExtBehaviour : public engine::Component {
   void OnEnable() override { mOnEnableListeners.Raise(); }
   void OnDisable() override { mOnDisableListeners.Raise(); }
 };
+
+// Describes StartExtBehaviour (no saved fields) in the class table.
+void DescribeStartExtBehaviour(engine::ClassTable& table);
 
 }  // namespace Extends

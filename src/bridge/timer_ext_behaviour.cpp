@@ -1,6 +1,7 @@
 #include "bridge/timer_ext_behaviour.h"
 
 #include "bridge/ext_behaviour.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/time.h"
 
 namespace Extends {
@@ -49,6 +50,10 @@ void TimerExtBehaviour::OnDestroy() {
     for (const auto& r : timers)
       if (!r->func.empty()) r->func.Dispose();
   });
+}
+
+void DescribeTimerExtBehaviour(engine::ClassTable& table) {
+  table.Describe<TimerExtBehaviour, engine::Component>("TimerExtBehaviour").ScriptModule("Extends");
 }
 
 }  // namespace Extends

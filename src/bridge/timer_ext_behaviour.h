@@ -29,6 +29,7 @@
 #include "resources/timer_manager.h"
 
 namespace engine {
+class ClassTable;
 class GameObject;
 }
 
@@ -48,5 +49,8 @@ class TimerExtBehaviour : public engine::Component {
   void Update() override;
   void OnDestroy() override;
 };
+
+// Describes TimerExtBehaviour (no saved fields) in the class table.
+void DescribeTimerExtBehaviour(engine::ClassTable& table);
 
 }  // namespace Extends

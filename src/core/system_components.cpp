@@ -1,8 +1,6 @@
 #include "core/system_components.h"
 
-#include "bridge/bridge_components.h"
-#include "bridge/game_event.h"
-#include "bridge/refer_game_objects.h"
+#include "bridge/bridge_classes.h"
 #include "core/boot.h"
 #include "core/lua_binder.h"
 #include "platform/engine/objects/scene_reader.h"
@@ -15,11 +13,9 @@ namespace AppFramework {
 void RegisterSystemComponents(engine::ComponentRegistry& registry) {
   RegisterBootComponents(registry);
   registry.Register<NewLuaBinder>("NewLuaBinder");
-  RegisterGameEventListener(registry);
-  RegisterReferGameObjects(registry);
   RegisterUiSystemComponents(registry);
   RegisterCollectEffects(registry);
-  RegisterBridgeComponents(registry);
+  registry.RegisterDescribed(BridgeClasses());
   RegisterLevelComponents(registry);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_classes.h"
 #include "bridge/camera_ext_lua.h"
 #include "bridge/event_forwarders_lua.h"
 #include "bridge/followers_lua.h"
@@ -43,6 +44,7 @@ class BridgeTest : public ::testing::Test {
  public:
   BridgeTest() {
     engine::Screen::SetResolution(100, 200);
+    AppFramework::BridgeClasses();  // the described methods that animation events call
     BindBridgeClasses(state_);
     listener_ = engine::Log::AddListener([this](const engine::LogLine& line) {
       std::lock_guard lock(mutex_);

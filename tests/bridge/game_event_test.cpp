@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_classes.h"
 #include "bridge/bridge_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
@@ -209,7 +210,7 @@ TEST_F(GameEventTest, AnOutOfRangeRaiseReachesTheScript) {
 
 TEST_F(GameEventTest, SceneFilesNameTheChannelAsset) {
   engine::ComponentRegistry registry;
-  RegisterGameEventListener(registry);
+  registry.RegisterDescribed(BridgeClasses());
   auto objects = engine::SceneReader(registry).Build(
       nlohmann::json::parse(R"({"objects": [{"name": "Hud", "components": [
           {"type": "GameEventListener", "fields": {"Event": "OnScore"}}]}]})"),
@@ -223,6 +224,65 @@ TEST_F(GameEventTest, SceneFilesNameTheChannelAsset) {
   EXPECT_EQ(got, 12);
   engine::DestroyImmediate(objects[0]);
   EXPECT_TRUE(GameEvent::Asset("OnScore")->eventListeners.empty());
+}
+
+// A scene component whose members the listener's responses call.
+class Scoreboard : public engine::Component {
+ public:
+  std::vector<std::string> seen;
+  void Ping() { seen.push_back("Ping"); }
+  void Add(int32_t v) { seen.push_back("Add " + std::to_string(v)); }
+  void Say(const std::string& v) { seen.push_back("Say " + v); }
+  void Flag(bool v) { seen.push_back(v ? "Flag on" : "Flag off"); }
+  void Ratio(float v) { seen.push_back("Ratio " + std::to_string(v).substr(0, 4)); }
+  void Take(engine::Object* v) { seen.push_back("Take " + (v ? v->name() : std::string("none"))); }
+};
+
+TEST_F(GameEventTest, SceneFilesCarryTheSixResponses) {
+  static const engine::ClassDescription& scoreboard = BridgeClasses()
+                                                          .Describe<Scoreboard, engine::Component>("Scoreboard")
+                                                          .Method<&Scoreboard::Ping>("Ping")
+                                                          .Method<&Scoreboard::Add>("Add")
+                                                          .Method<&Scoreboard::Say>("Say")
+                                                          .Method<&Scoreboard::Flag>("Flag")
+                                                          .Method<&Scoreboard::Ratio>("Ratio")
+                                                          .Method<&Scoreboard::Take>("Take")
+                                                          .description();
+  engine::ComponentRegistry registry;
+  registry.RegisterDescribed(BridgeClasses());
+  registry.Register(scoreboard);
+  auto call = [](const char* method, const char* argument = nullptr) {
+    return std::string(R"({"target": {"ref": "/Board"}, "component": "Scoreboard", "method": ")") + method + "\"" +
+           (argument ? std::string(", \"argument\": ") + argument : std::string()) + "}";
+  };
+  auto objects = engine::SceneReader(registry).Build(
+      nlohmann::json::parse(R"({"objects": [{"name": "Board", "components": [{"type": "Scoreboard"}]},
+          {"name": "Hud", "components": [{"type": "GameEventListener", "fields": {"Event": "OnTurn",
+            "response": [)" + call("Ping") + R"(],
+            "responseInt": [)" + call("Add") + "," + call("Ping") + R"(],
+            "responseString": [)" + call("Say") + R"(],
+            "responseBool": [)" + call("Flag") + R"(],
+            "responseFloat": [)" + call("Ratio") + "," + call("Add") + R"(],
+            "responseObject": [)" + call("Take") + "," + call("Say", "\"fixed\"") + R"(]}}]}]})"),
+      "level.json");
+  auto* board = objects[0]->GetComponent<Scoreboard>();
+  std::shared_ptr<GameEvent> turn = GameEvent::Asset("OnTurn");
+  turn->Raise();
+  turn->RaiseInt(5);
+  turn->RaiseString("go");
+  turn->RaiseBool(true);
+  turn->RaiseFloat(2.5f);
+  turn->RaiseObject(objects[0]);
+  EXPECT_EQ(board->seen, (std::vector<std::string>{"Ping", "Add 5", "Ping", "Say go", "Flag on", "Ratio 2.50", "Add 2",
+                                                   "Take Board", "Say fixed"}));
+  engine::DestroyImmediate(objects[1]);
+  EXPECT_TRUE(turn->eventListeners.empty());
+
+  // A response that is not a list of calls is an error of the scene file.
+  EXPECT_THROW(engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [{"name": "Hud",
+      "components": [{"type": "GameEventListener", "fields": {"responseInt": {"method": "Add"}}}]}]})"),
+                                                   "bad.json"),
+               engine::SceneError);
 }
 
 }  // namespace

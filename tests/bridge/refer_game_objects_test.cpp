@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "bridge/bridge_classes.h"
 #include "bridge/bridge_support.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
@@ -108,7 +109,7 @@ TEST_F(ReferGameObjectsTest, ScriptsChooseTheFormByLuaType) {
 
 TEST_F(ReferGameObjectsTest, SceneFilesWireNamesAndReferences) {
   engine::ComponentRegistry registry;
-  RegisterReferGameObjects(registry);
+  registry.RegisterDescribed(BridgeClasses());
   auto objects = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
       {"name": "Root", "components": [{"type": "ReferGameObjects", "fields": {
           "names": ["button", "label", "none"],

@@ -2,24 +2,54 @@
 #include "platform/engine/animation/particle_system.h"
 
 #include <cmath>
+#include <optional>
 
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
-#include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/class_description.h"
+#include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/named_call.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/objects/time.h"
 
 namespace engine {
 
+namespace {
+
+// The argument an animation event gives a method of that parameter type: its text, whole
+// number or number; nullopt for a parameter of another kind (the method does not take
+// animation events).
+std::optional<Value> AnimationArgument(const ValueType& param, const AnimationEvent& event) {
+  switch (param.kind) {
+    case ValueKind::None: return Value();
+    case ValueKind::String: return Value(event.stringParameter);
+    case ValueKind::Int:
+    case ValueKind::Long:
+    case ValueKind::Enum: return ConvertArgument(param, Value(event.intParameter));
+    case ValueKind::Float:
+    case ValueKind::Double: return ConvertArgument(param, Value(event.floatParameter));
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 bool SendAnimationEvent(GameObject* object, const AnimationEvent& event) {
   if (!object || !object->engine()) return false;
   bool taken = false;
+  const ClassTable& table = ClassTable::Instance();
   const ComponentRegistry& registry = ComponentRegistry::Instance();
   object->engine()->SendToComponents(object, "an animation event", [&](Component& c) {
-    if (auto* r = dynamic_cast<AnimationEventReceiver*>(&c))
-      if (r->ReceiveAnimationEvent(event)) taken = true;
-    // A public method without arguments registered for scene files (persistent_call.h).
+    // A described method of the component's class (class_description.h).
+    NamedCall call = FindNamedCall(table.DescriptionOf(c), event.functionName, /*properties=*/false);
+    if (call) {
+      if (std::optional<Value> argument = AnimationArgument(call.param(), event)) {
+        taken = true;
+        call.Call(c, *argument);
+      }
+      return;
+    }
+    // A method without arguments registered for scene files (scene_reader.h).
     if (const ComponentType* type = registry.TypeOf(c)) {
       auto method = type->methods.find(event.functionName);
       if (method != type->methods.end()) {

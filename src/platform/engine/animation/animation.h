@@ -2,14 +2,16 @@
 // Animation events.
 //
 // Animation events: an animation clip calls a function by name, with a text, an integer and a
-// number, on the components of its object. SendAnimationEvent delivers one: every woken
-// component of the object that implements AnimationEventReceiver is offered it and says
-// whether it has a function of that name, and a component whose type registered a method
-// without arguments of that name for scene files (persistent_call.h) has it called; when none has, a warning names the function, as the
-// engine reports an event without receiver. The Animation component plays a clip of timed
-// events on game time: each frame (Update) it sends the events whose time lies in the part of
-// the clip the frame covered (after the previous frame's time, up to and including this one;
-// a clip time of 0 is sent in the first frame); a looping clip starts again after `length`.
+// number, on the components of its object. SendAnimationEvent delivers one to every woken
+// component of the object whose class description (class_description.h) has an instance
+// method of that name taking nothing, a text (the event's text), a whole number (its
+// integer) or a number (its number); a component of a type registered field by field for
+// scene files has its method without arguments of that name called (scene_reader.h). When
+// none takes it, a warning names the function, as the engine reports an event without
+// receiver. The Animation component plays a clip of timed events on game time: each frame
+// (Update) it sends the events whose time lies in the part of the clip the frame covered
+// (after the previous frame's time, up to and including this one; a clip time of 0 is sent in
+// the first frame); a looping clip starts again after `length`.
 //
 // Main thread only.
 #include <string>
@@ -29,15 +31,6 @@ struct AnimationEvent {
   std::string stringParameter;
   int intParameter = 0;
   float floatParameter = 0;
-};
-
-class AnimationEventReceiver {
- public:
-  // True when the component has a function named event.functionName (and ran it).
-  virtual bool ReceiveAnimationEvent(const AnimationEvent& event) = 0;
-
- protected:
-  ~AnimationEventReceiver() = default;
 };
 
 // Delivers one event to the object's receivers; false (and a warning) when none took it.

@@ -15,6 +15,8 @@
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/assets/shader.h"
 #include "platform/engine/base/log.h"
+#include "platform/engine/engine_classes.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 
 namespace engine {
@@ -65,7 +67,7 @@ TEST_F(Bindings, AMissingPieceIsAnErrorLineAndTheOtherCallsStillRun) {
   };
   const Case cases[] = {
       {R"({"target": {"ref": "/Lamp"}, "component": "Lamp", "method": "Blink"})",
-       "Event binding Lamp.Blink: Lamp has no method 'Blink' without arguments"},
+       "Event binding Lamp.Blink: Lamp has no method 'Blink' with no or one argument"},
       {R"({"target": {"ref": "/Lamp"}, "component": "Torch", "method": "On"})",
        "Event binding Torch.On: unknown component type 'Torch'"},
       {R"({"target": {"ref": "/Nowhere"}, "component": "Lamp", "method": "On"})",
@@ -109,6 +111,108 @@ TEST_F(Bindings, AnAnimationEventCallsARegisteredMethodOfTheObject) {
   EXPECT_FALSE(SendAnimationEvent(o, AnimationEvent{0, "Off", "", 0, 0}));  // not registered there
   EXPECT_EQ(l->seen, std::vector<std::string>{"On"});
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "AnimationEvent 'Off' on 'lamp' has no receiver"));
+}
+
+// A described component: members with no or one argument, and an event that passes a value.
+class Dimmer : public Component {
+ public:
+  std::string TypeName() const override { return "Dimmer"; }
+  std::vector<std::string> seen;
+  PersistentEvent<int32_t> onCount;
+  void Dim(float v) { seen.push_back("Dim " + std::to_string(v).substr(0, 4)); }
+  void Say(const std::string& text) { seen.push_back("Say " + text); }
+  void Reset() { seen.push_back("Reset"); }
+  void Follow(GameObject* o) { seen.push_back("Follow " + (o ? o->name() : std::string("none"))); }
+  int32_t level() const { return level_; }
+  void set_level(int32_t v) { seen.push_back("level " + std::to_string(v)); level_ = v; }
+
+ private:
+  int32_t level_ = 0;
+};
+
+class DescribedBindings : public ::testing::Test {
+ protected:
+  DescribedBindings() {
+    static const ClassDescription& described = [] () -> const ClassDescription& {
+      return EngineClasses()
+          .Describe<Dimmer, Component>("Dimmer")
+          .Property<&Dimmer::level, &Dimmer::set_level>("level")
+          .Method<&Dimmer::Dim>("Dim")
+          .Method<&Dimmer::Say>("Say")
+          .Method<&Dimmer::Reset>("Reset")
+          .Method<&Dimmer::Follow>("Follow")
+          .SceneField("onCount", [](Dimmer& d, const nlohmann::json& v, SceneContext& c) { BindPersistentCalls(d.onCount, v, c); })
+          .description();
+    }();
+    registry.Register(described);
+    registry.Register<Lamp>("Lamp").Method("On", &Lamp::On);
+    RegisterEventBinding(registry);
+  }
+  // A dimmer whose onCount runs `count_calls` and a button whose click runs `click_calls`.
+  void Build(const std::string& click_calls, const std::string& count_calls = "[]") {
+    auto tops = SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
+        {"name": "Dimmer", "components": [{"type": "Dimmer", "fields": {"onCount": )" + count_calls + R"(}}]},
+        {"name": "Button", "components": [{"type": "EventBinding", "fields": {"onClick": )" + click_calls + R"(}}]}]})"),
+                                            "level.json");
+    dimmer = tops[0]->GetComponent<Dimmer>();
+    button = tops[1]->GetComponent<EventBinding>();
+  }
+  static std::string Call(const std::string& method, const std::string& argument = "") {
+    return R"({"target": {"ref": "/Dimmer"}, "component": "Dimmer", "method": ")" + method + "\"" +
+           (argument.empty() ? "" : ", \"argument\": " + argument) + "}";
+  }
+  Engine engine;
+  ComponentRegistry registry;
+  LogCapture log;
+  Dimmer* dimmer = nullptr;
+  EventBinding* button = nullptr;
+};
+
+TEST_F(DescribedBindings, ACallGivesItsArgumentToAMethodOrAPropertyOfTheDescription) {
+  Build("[" + Call("Dim", "0.5") + ", " + Call("level", "3") + ", " + Call("Say", R"("hi")") + ", " + Call("Reset") +
+        ", " + Call("Follow", R"({"ref": "/Button"})") + ", " + Call("Follow", "null") + "]");
+  button->OnPointerClick(nullptr);
+  EXPECT_EQ(dimmer->seen, (std::vector<std::string>{"Dim 0.50", "level 3", "Say hi", "Reset", "Follow Button", "Follow none"}));
+  EXPECT_EQ(dimmer->level(), 3);
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(DescribedBindings, AnEventsValueGoesToCallsWithoutAnArgumentOfTheirOwn) {
+  Build("[]", "[" + Call("level") + ", " + Call("Dim") + ", " + Call("Reset") + ", " + Call("level", "9") + ", " +
+                  Call("Say") + ", " + Call("level") + "]");
+  dimmer->onCount.Invoke(7);
+  // The text method cannot take a number: an error line, and the calls after it still run.
+  EXPECT_EQ(dimmer->seen, (std::vector<std::string>{"level 7", "Dim 7.00", "Reset", "level 9", "level 7"}));
+  EXPECT_EQ(log.Texts(LogLevel::Error),
+            std::vector<std::string>{"Event binding Dimmer.Say: the event's value of type 'int' does not fit type 'string'"});
+}
+
+TEST_F(DescribedBindings, AClickWithoutArgumentForAMemberThatNeedsOneIsAnErrorLine) {
+  Build("[" + Call("Dim") + ", " + Call("Reset") + "]");
+  button->OnPointerClick(nullptr);
+  EXPECT_EQ(dimmer->seen, std::vector<std::string>{"Reset"});
+  EXPECT_EQ(log.Texts(LogLevel::Error),
+            std::vector<std::string>{
+                "Event binding Dimmer.Dim: needs an argument of type 'float' and neither the call nor the event gives one"});
+}
+
+TEST_F(DescribedBindings, AnArgumentThatDoesNotFitIsABadDescription) {
+  for (std::string call : {Call("Reset", "1"), Call("Dim", R"("x")"), Call("level", "1.5"), Call("Follow", R"({"ref": "/Nowhere"})"),
+                           std::string(R"({"target": {"ref": "/Dimmer"}, "component": "Lamp", "method": "On", "argument": 1})")}) {
+    SCOPED_TRACE(call);
+    EXPECT_THROW(Build("[" + call + "]"), SceneError);
+  }
+}
+
+TEST_F(DescribedBindings, AnimationEventsGiveDescribedMethodsTheirTextOrNumber) {
+  Build("[]");
+  EXPECT_TRUE(SendAnimationEvent(dimmer->gameObject(), AnimationEvent{0, "Say", "boo", 4, 0.25f}));
+  EXPECT_TRUE(SendAnimationEvent(dimmer->gameObject(), AnimationEvent{0, "Dim", "", 4, 0.25f}));
+  EXPECT_TRUE(SendAnimationEvent(dimmer->gameObject(), AnimationEvent{0, "Reset", "", 0, 0}));
+  // Properties, and methods taking an object, are not reached by animation events.
+  EXPECT_FALSE(SendAnimationEvent(dimmer->gameObject(), AnimationEvent{0, "level", "", 4, 0}));
+  EXPECT_FALSE(SendAnimationEvent(dimmer->gameObject(), AnimationEvent{0, "Follow", "", 0, 0}));
+  EXPECT_EQ(dimmer->seen, (std::vector<std::string>{"Say boo", "Dim 0.25", "Reset"}));
 }
 
 TEST(Shaders, FindKnowsOnlyRegisteredNamesAndMaterialsNeedAShader) {
