@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_support.h"
-#include "bridge/bridge_components.h"
-#include "bridge/game_event.h"
-#include "bridge/refer_game_objects.h"
+#include "bridge/bridge_classes.h"
 #include "platform/engine/animation/particle_system.h"
 #include "platform/engine/cameras/sorting_group.h"
 #include "platform/engine/objects/game_object.h"
@@ -39,9 +37,7 @@ class ExtensionsTest : public BridgeTest {
  public:
   ExtensionsTest() {
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Instance();
-    AppFramework::RegisterBridgeComponents(registry);
-    AppFramework::RegisterGameEventListener(registry);
-    AppFramework::RegisterReferGameObjects(registry);
+    registry.RegisterDescribed(AppFramework::BridgeClasses());
     registry.Register<bridge_test::RaycastOnlyGraphic>("NoDrawingRayCast");
   }
   GameObject* Make(const char* name, GameObject* parent = nullptr) { return engine_.CreateGameObject(name, parent); }
