@@ -146,7 +146,7 @@ class DescribedBindings : public ::testing::Test {
     }();
     registry.Register(described);
     registry.Register<Lamp>("Lamp").Method("On", &Lamp::On);
-    RegisterEventBinding(registry);
+    RegisterBuiltinComponents(registry);
   }
   // A dimmer whose onCount runs `count_calls` and a button whose click runs `click_calls`.
   void Build(const std::string& click_calls, const std::string& count_calls = "[]") {
