@@ -7,8 +7,13 @@ namespace AppFramework {
 AnimationClip2D* AnimationClip2DPlay::Playable(int number) const {
   if (number < 0 || !animations || number >= static_cast<int>(animations->size())) return nullptr;
   AnimationClip2D* clip = (*animations)[static_cast<size_t>(number)].get();
-  if (!clip || !clip->frames || clip->frames->empty()) return nullptr;
+  // A looping clip without frames has nothing to wrap to: it plays like no clip.
+  if (!clip || (clip->loop && FrameCount(*clip) == 0)) return nullptr;
   return clip;
+}
+
+int AnimationClip2DPlay::FrameCount(const AnimationClip2D& clip) {
+  return clip.frames ? static_cast<int>(clip.frames->size()) : 0;
 }
 
 void AnimationClip2DPlay::set_PlayAnimation(int value) {
@@ -45,7 +50,7 @@ void AnimationClip2DPlay::Update() {
   if (frameTime < clip->frameDelayTime) return;
   frameTime = frameTime - clip->frameDelayTime;
   nowFrame = nowFrame + 1;
-  if (nowFrame >= static_cast<int>(clip->frames->size())) {
+  if (nowFrame >= FrameCount(*clip)) {
     if (!clip->loop) {
       play = false;
       return;

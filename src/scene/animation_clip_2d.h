@@ -4,8 +4,10 @@
 // on a sprite renderer, stepping at most once a frame on the scaled frame time. A negative
 // number stops the player and puts back the sprite the renderer showed when it woke.
 //
-// A missing clip list, an empty slot, or a clip without frames is treated like a number that
-// names no clip: nothing steps and the renderer keeps its sprite.
+// A clip without frames (none or an empty list) that does not loop ends at its first step,
+// after its first delay and one frame delay: play goes false and the renderer keeps its
+// sprite. A missing clip list, an empty slot, or a looping clip without frames is treated
+// like a number that names no clip: nothing steps and the renderer keeps its sprite.
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +51,10 @@ class AnimationClip2DPlay : public engine::Component {
   void Update() override;
 
  private:
-  // The selected clip when it can be played (present, with frames); nullptr otherwise.
+  // The clip in slot `number` when it can be played (present, and with frames unless it
+  // does not loop); nullptr otherwise.
   AnimationClip2D* Playable(int number) const;
+  static int FrameCount(const AnimationClip2D& clip);
 
   engine::Handle<engine::Sprite> restSprite;
   int nowFrame = 0;

@@ -1,5 +1,6 @@
 // 2D sprite clips: step timing with first, frame and loop delays, restarts, stopping with a
-// negative number (the wake sprite comes back), and broken clip lists that play nothing.
+// negative number (the wake sprite comes back), broken clip lists that play nothing, and
+// clips without frames that end at once.
 #include "scene/animation_clip_2d.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,28 @@ TEST_F(SpriteClips, BrokenClipListsPlayNothing) {
   clip_.reset();  // a destroyed clip reads as an empty slot
   p->animations = std::vector<engine::Handle<AnimationClip2D>>{nullptr};
   EXPECT_EQ(Run(1), (std::vector<std::string>{"rest"}));
+}
+
+TEST_F(SpriteClips, AClipWithoutFramesThatDoesNotLoopEndsAtItsFirstStep) {
+  // After its first delay and one frame delay, with the renderer unchanged.
+  AnimationClip2DPlay* p = MakePlayer();
+  for (bool has_list : {false, true}) {
+    SCOPED_TRACE(has_list ? "empty frame list" : "no frame list");
+    auto once = std::make_unique<AnimationClip2D>();
+    once->loop = false;
+    once->frameDelayTime = 0.25f;
+    once->firstDelayTime = 0.25f;
+    if (has_list) once->frames.emplace();
+    renderer_->set_sprite(rest_.get());
+    p->animations = std::vector<engine::Handle<AnimationClip2D>>{once.get()};
+    p->set_PlayAnimation(0);
+    Run(1);  // the first delay
+    EXPECT_TRUE(p->play);
+    Run(1);  // the first step
+    EXPECT_FALSE(p->play);
+    EXPECT_EQ(Shown(), "rest");
+    EXPECT_EQ(p->PlayAnimation(), 0);
+  }
 }
 
 }  // namespace
