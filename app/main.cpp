@@ -167,9 +167,22 @@ void InstallStopSignals() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+// The exit status of a game's Quit(code). A process status holds 0 to 255 only: a code outside
+// (256 would read as 0, success) ends the run with 1 and says so.
+int ExitStatusOfQuit(int code) {
+  if (code >= 0 && code <= 255) return code;
+  engine::Log::Warning("the game quit with code " + std::to_string(code) +
+                       ", which is no exit status (0 to 255): exit status 1");
+  return 1;
+}
+
 int Run(const RunOptions& o) {
   if (!fs::exists(o.scene)) {
     std::cerr << "gamehost: scene file not found: " << o.scene << "\n";
+    return 1;
+  }
+  if (fs::is_directory(o.scene)) {
+    std::cerr << "gamehost: the scene is a folder, not a scene file: " << o.scene << "\n";
     return 1;
   }
   if (!o.install.empty() && !fs::is_regular_file(o.install)) {
@@ -266,7 +279,7 @@ int Run(const RunOptions& o) {
     }
     engine.SendApplicationQuit();
     if (sdks) sdks->Flush();  // what they still have to say, while the scene's receivers live
-    exit_code = stop_signal != 0 ? 128 + stop_signal : scripts_gone ? 1 : engine::Application::ExitCode();
+    exit_code = stop_signal != 0 ? 128 + stop_signal : scripts_gone ? 1 : ExitStatusOfQuit(engine::Application::ExitCode());
     engine::Log::Info("ran " + std::to_string(frames) + " frames");
   }
   engine::Log::RemoveListener(listener);

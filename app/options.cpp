@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 namespace gamehost {
@@ -20,9 +21,14 @@ double ParseNumber(const std::string& flag, const std::string& text, bool intege
   }
   if (text.empty() || r.ec != std::errc() || r.ptr != end)
     throw std::invalid_argument(flag + " needs a number, got '" + text + "'");
+  // from_chars reads "nan" and "inf" too: neither is a count of frames or seconds.
+  if (!std::isfinite(value)) throw std::invalid_argument(flag + " needs a finite number, got '" + text + "'");
   if (value <= 0) throw std::invalid_argument(flag + " must be above 0, got '" + text + "'");
   return value;
 }
+
+constexpr double kMinFps = 0.001;
+constexpr double kMaxFps = 1e6;
 
 }  // namespace
 
@@ -41,7 +47,7 @@ const char* UsageText() {
          "                      SDK run too, answering the game's calls from their own threads\n"
          "  --frames N          stop after N frames\n"
          "  --seconds S         stop after S seconds of game time\n"
-         "  --fps F             frames per simulated second (default 60)\n"
+         "  --fps F             frames per simulated second, 0.001 to 1000000 (default 60)\n"
          "  --realtime          pace frames to the wall clock\n"
          "  --resources DIR     folder of the application's built-in text resources\n"
          "  --install PACKAGE   install this application package (.apk) on the device first\n"
@@ -97,6 +103,9 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
       o.seconds = ParseNumber(a, value(), false);
     } else if (a == "--fps") {
       o.fps = ParseNumber(a, value(), false);
+      // The frame time 1 / F must stay a usable step and a sleep the clock can hold.
+      if (o.fps < kMinFps || o.fps > kMaxFps)
+        throw std::invalid_argument("--fps must be from 0.001 to 1000000, got '" + args[i] + "'");
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--resources") {

@@ -44,6 +44,20 @@ TEST(Runner, SceneQuitEndsTheRunWithItsExitCode) {
                      ::testing::TempDir() + "/runner-quit");
   EXPECT_EQ(r.exit_code, 3) << r.output;
   EXPECT_NE(r.output.find("ran 4 frames"), std::string::npos) << r.output;
+
+  // A code that is no exit status fails the run instead of passing for another code (256 would
+  // read as 0).
+  for (int code : {256, -1, 1024}) {
+    const std::string scene = ::testing::TempDir() + "/runner-quit-" + std::to_string(code) + ".json";
+    std::ofstream(scene) << R"({"objects": [{"name": "Quitter", "components": [{"type": "QuitAfter",
+      "fields": {"frames": 2, "exitCode": )" << code << "}}]}]}";
+    Result q = RunHost("run --scene " + scene + " --device-root " + ::testing::TempDir() + "/runner-quit");
+    EXPECT_EQ(q.exit_code, 1) << code << "\n" << q.output;
+    EXPECT_NE(q.output.find("WARNING: the game quit with code " + std::to_string(code) +
+                            ", which is no exit status (0 to 255): exit status 1"),
+              std::string::npos)
+        << q.output;
+  }
 }
 
 TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
@@ -59,6 +73,11 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run", 2, "run needs --scene FILE"},
       {"run --scene x --frames abc", 2, "--frames needs a number, got 'abc'"},
       {"run --scene x --platform amiga", 2, "unknown platform 'amiga'"},
+      {"run --scene x --seconds nan", 2, "--seconds needs a finite number, got 'nan'"},
+      {"run --scene x --fps inf", 2, "--fps needs a finite number, got 'inf'"},
+      {"run --scene x --fps 1e-300", 2, "--fps must be from 0.001 to 1000000, got '1e-300'"},
+      {"run --scene x --fps 1e7", 2, "--fps must be from 0.001 to 1000000"},
+      {"run --scene " + std::string(GH_SOURCE_DIR) + "/tests/app/data", 1, "the scene is a folder, not a scene file"},
       {"fly", 2, "unknown command 'fly'"},
       {"run --scene " + Data("frames.json") + " --input " + Data("bad_input.json"), 1,
        "bad_input.json: events[0]: \"time\" must be at least 0"},
