@@ -1,15 +1,7 @@
 #include "platform/engine/reflection.h"
 
-#include "platform/engine/assets/asset.h"
-#include "platform/engine/assets/scriptable_object.h"
-#include "platform/engine/objects/component.h"
-#include "platform/engine/objects/game_object.h"
-#include "platform/engine/objects/transform.h"
-#include "platform/engine/rendering/renderer.h"
-#include "platform/engine/ui/font.h"
-#include "platform/engine/ui/rect_transform.h"
-#include "platform/engine/ui/text_generator.h"
-#include "platform/engine/ui/ui.h"
+#include "platform/engine/engine_classes.h"
+#include "platform/engine/objects/class_description.h"
 
 namespace engine::reflection {
 
@@ -101,6 +93,12 @@ Registry::Registry() {
       "name", [](const Object& o) { return o.name(); }, [](Object& o, std::string v) { o.set_name(std::move(v)); });
 }
 
+size_t Registry::MemberCount(const engine::ClassTable& table) {
+  size_t n = 0;
+  for (const engine::ClassDescription& d : table.classes()) n += d.properties.size();
+  return n;
+}
+
 Type& Registry::Add(std::type_index key, std::string name) {
   if (auto it = by_cpp_.find(key); it != by_cpp_.end() && it->second->name_ != name)
     throw std::logic_error("reflection: " + name + " is registered as " + it->second->name_);
@@ -137,100 +135,116 @@ const Type& Registry::RuntimeType(const Object& object) const {
   return *best;
 }
 
+// ---- the class table ----
+
 namespace {
 
-void RegisterEngineClasses(Registry& r) {
-  r.Enum<TextAnchor>("TextAnchor");
+// The reflection type of a described value type; nullptr for kinds reflection has no type
+// for (quaternions, lists, optional texts).
+const Type* DescribedType(const Registry& r, const engine::ValueType& t) {
+  using engine::ValueKind;
+  switch (t.kind) {
+    case ValueKind::Bool: return r.TypeOf<bool>();
+    case ValueKind::Int: return r.TypeOf<int32_t>();
+    case ValueKind::Long: return r.TypeOf<int64_t>();
+    case ValueKind::Float: return r.TypeOf<float>();
+    case ValueKind::Double: return r.TypeOf<double>();
+    case ValueKind::String: return r.TypeOf<std::string>();
+    case ValueKind::Vector2: return r.TypeOf<Vector2>();
+    case ValueKind::Vector3: return r.TypeOf<Vector3>();
+    case ValueKind::Vector4: return r.TypeOf<Vector4>();
+    case ValueKind::Color: return r.TypeOf<Color>();
+    case ValueKind::Rect: return r.TypeOf<Rect2D>();
+    case ValueKind::Enum:
+    case ValueKind::Object: return r.Find(std::type_index(*t.cpp));
+    default: return nullptr;
+  }
+}
 
-  // Assets first: properties of the scene classes are declared with them.
-  r.Class<Asset, Object>("Asset");
-  r.Class<Texture2D, Asset>("Texture2D");
-  r.Class<Sprite, Asset>("Sprite");
-  r.Class<Material, Asset>("Material");
-  r.Class<TextAsset, Asset>("TextAsset");
-  r.Class<Font, Object>("Font");
-  r.Class<ScriptableObject, Object>("ScriptableObject");
+Value FromDescribed(const engine::Value& v) {
+  return std::visit(
+      [](const auto& x) -> Value {
+        using X = std::decay_t<decltype(x)>;
+        if constexpr (std::is_constructible_v<Value, X> && !std::is_same_v<X, std::optional<std::string>> &&
+                      !std::is_same_v<X, Quaternion> && !std::is_same_v<X, std::vector<std::string>> &&
+                      !std::is_same_v<X, std::vector<Handle<Object>>>)
+          return Value(x);
+        else
+          return std::monostate{};
+      },
+      v);
+}
 
-  r.Class<GameObject, Object>("GameObject")
-      .Property<std::string>("tag", &GameObject::tag, [](GameObject& o, std::string v) { o.set_tag(std::move(v)); })
-      .Property<int32_t>("layer", &GameObject::layer, &GameObject::set_layer)
-      .Property<bool>("activeSelf", &GameObject::activeSelf)  // SetActive is a method, not a setter
-      .Property<bool>("activeInHierarchy", &GameObject::activeInHierarchy);
-
-  r.Class<Component, Object>("Component")
-      .Property<bool>("enabled", &Component::enabled, &Component::set_enabled)
-      .Property<bool>("isActiveAndEnabled", &Component::isActiveAndEnabled)
-      .Property<Handle<GameObject>>("gameObject", &Component::gameObject);
-
-  r.Class<Transform, Component>("Transform")
-      .Property<Vector3>("localPosition", &Transform::localPosition, &Transform::set_localPosition)
-      .Property<Vector3>("position", &Transform::position, &Transform::set_position)
-      .Property<Vector3>("localScale", &Transform::localScale, &Transform::set_localScale)
-      .Property<Vector3>("lossyScale", &Transform::lossyScale)
-      .Property<Vector3>("localEulerAngles", &Transform::localEulerAngles, &Transform::set_localEulerAngles)
-      .Property<Vector3>("eulerAngles", &Transform::eulerAngles, &Transform::set_eulerAngles)
-      .Property<Handle<Transform>>("parent", &Transform::parent,
-                                   [](Transform& t, Handle<Transform> p) { t.set_parent(p.get()); });
-  r.Extend<Component>().Property<Handle<Transform>>("transform", &Component::transform);
-
-  r.Class<RectTransform, Component>("RectTransform")
-      .Property<Vector2>("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::set_anchoredPosition)
-      .Property<Vector2>("sizeDelta", &RectTransform::sizeDelta, &RectTransform::set_sizeDelta)
-      .Property<Vector2>("pivot", &RectTransform::pivot, &RectTransform::set_pivot)
-      .Property<Vector2>("anchorMin", &RectTransform::anchorMin, &RectTransform::set_anchorMin)
-      .Property<Vector2>("anchorMax", &RectTransform::anchorMax, &RectTransform::set_anchorMax)
-      .Property<Rect2D>("rect", [](const RectTransform& t) {
-        ui::Rect local = t.rect();
-        return Rect2D{local.x, local.y, local.width, local.height};
-      });
-
-  r.Class<Camera, Component>("Camera")
-      .Property<bool>("orthographic", &Camera::orthographic, &Camera::set_orthographic)
-      .Property<float>("orthographicSize", &Camera::orthographicSize, &Camera::set_orthographicSize)
-      .Property<float>("fieldOfView", &Camera::fieldOfView, &Camera::set_fieldOfView)
-      .Property<float>("aspect", &Camera::aspect, &Camera::set_aspect)
-      .Property<float>("nearClipPlane", &Camera::nearClipPlane, &Camera::set_nearClipPlane)
-      .Property<float>("farClipPlane", &Camera::farClipPlane, &Camera::set_farClipPlane)
-      .Property<float>("depth", &Camera::depth, &Camera::set_depth)
-      .Property<Rect2D>("rect", &Camera::rect, &Camera::set_rect)
-      .Property<Rect2D>("pixelRect", &Camera::pixelRect, &Camera::set_pixelRect);
-
-  r.Class<Renderer, Component>("Renderer")
-      .Property<bool>("isVisible", &Renderer::isVisible)
-      .Property<int32_t>(
-          "sortingOrder", [](const Renderer& x) { return x.sortingOrder; },
-          [](Renderer& x, int32_t v) { x.sortingOrder = v; })
-      .Property<std::string>(
-          "sortingLayerName", [](const Renderer& x) { return x.sortingLayerName; },
-          [](Renderer& x, std::string v) { x.sortingLayerName = std::move(v); });
-  r.Class<MeshRenderer, Renderer>("MeshRenderer");
-  r.Class<SpriteRenderer, Renderer>("SpriteRenderer")
-      .Property<Handle<Sprite>>("sprite", &SpriteRenderer::sprite, &SpriteRenderer::set_sprite)
-      .Property<Color>("color", &SpriteRenderer::color, &SpriteRenderer::set_color);
-
-  r.Class<ui::Graphic, Component>("Graphic")
-      .Property<Color>("color", &ui::Graphic::color, &ui::Graphic::set_color)
-      .Property<bool>("raycastTarget", &ui::Graphic::raycastTarget, &ui::Graphic::set_raycastTarget);
-  r.Class<ui::Image, ui::Graphic>("Image")
-      .Property<Handle<Sprite>>("sprite", &ui::Image::sprite, &ui::Image::set_sprite)
-      .Property<float>("fillAmount", &ui::Image::fillAmount, &ui::Image::set_fillAmount);
-  r.Class<ui::Text, ui::Graphic>("Text")
-      .Property<std::string>("text", &ui::Text::text, [](ui::Text& t, std::string v) { t.set_text(v); })
-      .Property<Handle<Font>>("font", &ui::Text::font, [](ui::Text& t, Handle<Font> f) { t.set_font(f.get()); })
-      .Property<int32_t>("fontSize", &ui::Text::fontSize, &ui::Text::set_fontSize)
-      .Property<TextAnchor>("alignment", &ui::Text::alignment, &ui::Text::set_alignment)
-      .Property<float>("lineSpacing", &ui::Text::lineSpacing, &ui::Text::set_lineSpacing)
-      .Property<bool>("supportRichText", &ui::Text::supportRichText, &ui::Text::set_supportRichText);
+// The boxed value as the description takes it, after reflection's own checks: a value of
+// the declared type exactly (an enumeration by its number, an object of the declared class).
+engine::Value ToDescribed(const Value& v, const engine::ValueType& t, const Type& declared) {
+  using engine::ValueKind;
+  if (std::holds_alternative<std::monostate>(v)) return std::monostate{};
+  bool fits = false;
+  switch (t.kind) {
+    case ValueKind::Bool: fits = std::holds_alternative<bool>(v); break;
+    case ValueKind::Int: fits = std::holds_alternative<int32_t>(v); break;
+    case ValueKind::Long:
+    case ValueKind::Enum: fits = std::holds_alternative<int64_t>(v); break;
+    case ValueKind::Float: fits = std::holds_alternative<float>(v); break;
+    case ValueKind::Double: fits = std::holds_alternative<double>(v); break;
+    case ValueKind::String: fits = std::holds_alternative<std::string>(v); break;
+    case ValueKind::Vector2: fits = std::holds_alternative<Vector2>(v); break;
+    case ValueKind::Vector3: fits = std::holds_alternative<Vector3>(v); break;
+    case ValueKind::Vector4: fits = std::holds_alternative<Vector4>(v); break;
+    case ValueKind::Color: fits = std::holds_alternative<Color>(v); break;
+    case ValueKind::Rect: fits = std::holds_alternative<Rect2D>(v); break;
+    case ValueKind::Object:
+      if (const auto* h = std::get_if<Handle<Object>>(&v)) fits = !h->get() || declared.IsInstance(*h->get());
+      break;
+    default: break;
+  }
+  if (!fits) detail::ThrowMismatch(v, declared);
+  return std::visit([](const auto& x) -> engine::Value { return engine::Value(x); }, v);
 }
 
 }  // namespace
 
+void Registry::AddDescribed(const engine::ClassTable& table) {
+  for (const engine::EnumDescription& e : table.enums())
+    if (!Find(std::type_index(*e.type))) Add(std::type_index(*e.type), e.name).is_enum_ = true;
+  for (const engine::ClassDescription& d : table.classes()) {
+    if (!d.engine_object) continue;
+    Type* type = nullptr;
+    if (auto it = by_cpp_.find(std::type_index(*d.type)); it != by_cpp_.end()) {
+      type = it->second;
+    } else {
+      type = &Add(std::type_index(*d.type), d.name);
+      type->is_class_ = true;
+      type->base_ = d.base ? Find(std::type_index(*d.base->type)) : nullptr;
+      type->is_instance_ = d.is;
+    }
+    // A class may gain members after it was first read (Extend): take every one again.
+    for (const engine::PropertyDescription& p : d.properties) {
+      if (p.is_static || !p.get) continue;
+      const Type* declared = DescribedType(*this, p.type);
+      if (!declared) continue;
+      reflection::Property out;
+      out.name_ = p.name;
+      out.type_ = declared;
+      out.declaring_ = type;
+      out.get_ = [&p](const Object& o) { return FromDescribed(engine::GetValue(p, o)); };
+      if (p.set)
+        out.set_ = [&p, declared](Object& o, const Value& v) { engine::SetValue(p, o, ToDescribed(v, p.type, *declared)); };
+      type->properties_[p.name] = std::move(out);
+    }
+  }
+  described_ = table.size();
+}
+
 Registry& Registry::Instance() {
-  static Registry* registry = [] {
-    auto* r = new Registry();
-    RegisterEngineClasses(*r);
-    return r;
-  }();
+  static Registry* registry = new Registry();
+  // The table grows as the system describes its classes: take what is new.
+  const engine::ClassTable& table = engine::EngineClasses();
+  if (registry->described_ != table.size() || registry->described_members_ != MemberCount(table)) {
+    registry->AddDescribed(table);
+    registry->described_members_ = MemberCount(table);
+  }
   return *registry;
 }
 

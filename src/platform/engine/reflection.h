@@ -27,8 +27,11 @@
 // Runtime type: the class registered for an object's C++ class, or, for a class of its own
 // that nobody registered (a game component), the deepest registered class it derives from.
 //
-// Registry::Instance() holds the engine's classes (reflection.cpp lists them); tests may add
-// classes of their own to it or to a registry of their own. Main thread only.
+// Registry::Instance() holds the engine-object classes of the class table
+// (objects/class_description.h: EngineClasses() and what the system described), each
+// described property with a type reflection has (not quaternions, lists or optional texts);
+// it takes what was described since whenever it is asked for. Tests may add classes of their
+// own to it or to a registry of their own. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -44,8 +47,11 @@
 #include <vector>
 
 #include "platform/engine/base/math.h"
-#include "platform/engine/cameras/camera.h"
 #include "platform/engine/objects/object.h"
+
+namespace engine {
+class ClassTable;
+}
 
 namespace engine::reflection {
 
@@ -192,8 +198,11 @@ class Registry {
   Registry(const Registry&) = delete;
   Registry& operator=(const Registry&) = delete;
 
-  // The process-wide registry with the engine's classes.
+  // The process-wide registry with the class table's engine-object classes.
   static Registry& Instance();
+  // Registers the table's engine-object classes (bases first) with their readable
+  // properties; a class registered before takes its described properties again.
+  void AddDescribed(const engine::ClassTable& table);
 
   // Registers (or declares again, properties cleared) the class T below Base. Base must be
   // registered, T must derive from it.
@@ -252,6 +261,9 @@ class Registry {
   std::unordered_map<std::type_index, Type*> by_cpp_;
   std::vector<const Type*> in_order_;  // every type, in the order registered
   const Type* object_type_ = nullptr;
+  static size_t MemberCount(const engine::ClassTable& table);
+  size_t described_ = 0;          // classes of the table taken
+  size_t described_members_ = 0;  // and their properties
 };
 
 template <class T>
