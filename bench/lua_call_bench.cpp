@@ -11,12 +11,19 @@
 //                                  without a handler (ratio_no_handler)
 //   BM_HostMethod_*, BM_HandleCall_*   each side alone, and the handle's other call forms
 //                                  (Invoke, all results, inside a CallBatch)
-//   BM_Property_Get/Set            get and set of an engine object's property from a Lua loop.
+//   BM_Property_Get/Set            get and set of an engine object's property from a Lua loop,
+//                                  bound by hand (ClassBuilder::Property)
+//   BM_DescribedProperty_Get/Set   the same through a class description (described.h), as
+//                                  the engine's classes are bound
+//   BM_DescribedPropertyAgainstBound   both, the described get and set against the bound
+//                                  ones; ratio of the medians, aim <= 1.2
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/object.h"
+#include "platform/lua/described.h"
 #include "platform/lua/luart.h"
 #include "comparison.h"
 
@@ -43,8 +50,22 @@ class Crate : public engine::Object {
   double weight_ = 0;
 };
 
+// The same class again, described instead of bound by hand.
+class Barrel : public engine::Object {
+ public:
+  Barrel() : Object("barrel") {}
+  std::string TypeName() const override { return "Barrel"; }
+  double weight() const { return weight_; }
+  void set_weight(double w) { weight_ = w; }
+
+ private:
+  double weight_ = 0;
+};
+
 Crate* g_crate = nullptr;
 Crate* GetCrate() { return g_crate; }
+Barrel* g_barrel = nullptr;
+Barrel* GetBarrel() { return g_barrel; }
 
 struct Bench {
   Bench() {
@@ -53,18 +74,25 @@ struct Bench {
         .Class<Crate>("Crate")
         .Property<&Crate::weight, &Crate::set_weight>("weight")
         .StaticMethod<&GetCrate>("Get");
+    table.Describe<Barrel>("Barrel")
+        .Property<&Barrel::weight, &Barrel::set_weight>("weight")
+        .StaticMethod<&GetBarrel>("Get");
+    luart::BindDescribedClasses(state, table);
     lua_newtable(state.L());
     lua_pushcfunction(state.L(), &BareAdd);
     lua_setfield(state.L(), -2, "Add");
     lua_setglobal(state.L(), "Bare");
     g_crate = &crate;
+    g_barrel = &barrel;
   }
   luart::LuaFunction Loop(const char* body) {
     std::string code = "return function(n) local s = 0 " + std::string(body) + " return s end";
     return state.DoString(code)[0].AsFunction();
   }
+  engine::ClassTable table;
   luart::LuaState state;
   Crate crate;
+  Barrel barrel;
 };
 
 void BM_HostMethod_Bare(benchmark::State& st) {
@@ -252,6 +280,39 @@ void BM_Property_Set(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * kLoop);
 }
 
+void BM_DescribedProperty_Get(benchmark::State& st) {
+  Bench b;
+  auto loop = b.Loop("local c = engine.Barrel.Get() for i = 1, n do s = s + c.weight end");
+  for (auto _ : st) benchmark::DoNotOptimize(loop.Invoke<double>(kLoop));
+  st.SetItemsProcessed(st.iterations() * kLoop);
+}
+
+void BM_DescribedProperty_Set(benchmark::State& st) {
+  Bench b;
+  auto loop = b.Loop("local c = engine.Barrel.Get() for i = 1, n do c.weight = i end");
+  for (auto _ : st) benchmark::DoNotOptimize(loop.Invoke<double>(kLoop));
+  st.SetItemsProcessed(st.iterations() * kLoop);
+}
+
+// A property of an engine object from Lua, get and set, 1,000 of each per repetition: the
+// described class against the same class bound by hand.
+void BM_DescribedPropertyAgainstBound(benchmark::State& st) {
+  Bench b;
+  auto described_get = b.Loop("local c = engine.Barrel.Get() for i = 1, n do s = s + c.weight end");
+  auto bound_get = b.Loop("local c = engine.Crate.Get() for i = 1, n do s = s + c.weight end");
+  auto described_set = b.Loop("local c = engine.Barrel.Get() for i = 1, n do c.weight = i end");
+  auto bound_set = b.Loop("local c = engine.Crate.Get() for i = 1, n do c.weight = i end");
+  bench::Comparison cmp(st, kLoop);
+  for (auto _ : st) {
+    cmp.Time("described_get_ns", [&] { benchmark::DoNotOptimize(described_get.Invoke<double>(kLoop)); });
+    cmp.Time("bound_get_ns", [&] { benchmark::DoNotOptimize(bound_get.Invoke<double>(kLoop)); });
+    cmp.Time("described_set_ns", [&] { benchmark::DoNotOptimize(described_set.Invoke<double>(kLoop)); });
+    cmp.Time("bound_set_ns", [&] { benchmark::DoNotOptimize(bound_set.Invoke<double>(kLoop)); });
+  }
+  cmp.Report("described_get_ns", "bound_get_ns");
+  st.counters["ratio_set"] = cmp.Median("described_set_ns") / cmp.Median("bound_set_ns");
+}
+
 BENCHMARK(BM_HostMethod_Bare);
 BENCHMARK(BM_HostMethod_Bound);
 BENCHMARK(BM_HandleCall_Bare);
@@ -263,6 +324,9 @@ BENCHMARK(BM_HostMethodAgainstBareCall);
 BENCHMARK(BM_HandleCallAgainstBareCall);
 BENCHMARK(BM_Property_Get);
 BENCHMARK(BM_Property_Set);
+BENCHMARK(BM_DescribedProperty_Get);
+BENCHMARK(BM_DescribedProperty_Set);
+BENCHMARK(BM_DescribedPropertyAgainstBound);
 
 }  // namespace
 
