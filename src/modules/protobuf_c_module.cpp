@@ -12,6 +12,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <climits>
 #include <cmath>
@@ -52,10 +53,15 @@ Registry* registryOf(lua_State* L) {
 }
 
 // Runs `body` inside the error boundary; a C++ exception becomes a Lua error carrying
-// "protobuf_c.<name>: <what>".
+// "protobuf_c.<name>: <what>". libprotobuf's own log lines (text that is not UTF-8 in a string
+// field, ...) are silenced meanwhile: they would go to standard error beside the host's log,
+// and what they report reaches the script as the call's result or error.
 template <class Body>
 int guarded(lua_State* L, const char* name, Body&& body) {
-  const int n = luart::Guarded(L, std::forward<Body>(body));
+  const int n = luart::Guarded(L, [&] {
+    const gp::LogSilencer quiet;
+    return body();
+  });
   if (n >= 0) return n;
   lua_pushfstring(L, "protobuf_c.%s: %s", name, lua_tostring(L, -1));
   return lua_error(L);

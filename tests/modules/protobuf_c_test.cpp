@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using modules_test::LuaState;
+namespace gp = google::protobuf;
 
 const fs::path kDataDir = fs::path(GH_SOURCE_DIR) / "tests/modules/data";
 
@@ -345,6 +346,26 @@ TEST_F(ProtobufCModule, BadValuesAndMalformedDataRaiseClearErrors) {
   EXPECT_EQ(lua.run("assert(protobuf_c.decode('gametest.Player', protobuf_c.encode('gametest.Player', {level "
                     "= 3})).level == 3)"),
             "");
+}
+
+// Text that is not UTF-8 in string fields: libprotobuf would print its own line to standard
+// error (no level, outside the host's log); the module says what happened as its result or error.
+TEST_F(ProtobufCModule, TextThatIsNotUtf8PrintsNothingOfLibprotobuf) {
+  gp::FileDescriptorSet set;
+  set.add_file()->set_name("bad\xff.proto");
+  {
+    const gp::LogSilencer quiet;  // the test's own serialising would say the same
+    lua.setString("bad_name_set", set.SerializeAsString());
+  }
+  testing::internal::CaptureStderr();
+  const std::string decode_error = lua.run("protobuf_c.decode('gametest.Item', '\\18\\1\\255')");
+  const std::string encode_error = lua.run("protobuf_c.encode('gametest.Item', {name = '\\255'})");
+  const std::string register_error = lua.run("protobuf_c.register(bad_name_set)");
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "");
+  EXPECT_NE(decode_error.find("malformed data for message 'gametest.Item'"), std::string::npos) << decode_error;
+  EXPECT_NE(encode_error.find("field 'name': string is not valid UTF-8"), std::string::npos) << encode_error;
+  EXPECT_EQ(register_error, "");  // a file name is only a name
 }
 
 }  // namespace
