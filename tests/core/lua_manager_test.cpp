@@ -5,12 +5,18 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/text_format.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bridge/lua_task.h"
 #include "core/lua_host_support.h"
+#include "core/system_components.h"
+#include "platform/engine/objects/behavior_tree.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "resources/util.h"
+#include "ui/no_drawing_ray_cast.h"
 
 using AppFramework::AppConst;
 using AppFramework::LuaManager;
@@ -255,6 +261,40 @@ TEST_F(LuaHostTest, AScriptMayCloseTheHostItRunsOn) {
   host->state()->DoString("AppFramework.LuaManager.Instanse:Close()");
   EXPECT_EQ(host->state(), nullptr);
   EXPECT_EQ(g_closes, 1);
+}
+
+// ---- what the host wires up for the folders below it ----
+
+// The bridge's behaviour-tree tasks run the scripts' require through the call the host installs
+// (bridge/lua_host_call.h); the call goes with the host.
+TEST_F(LuaHostTest, BridgeTasksRequireThroughTheHostAndStopWithIt) {
+  WriteFile(UseDebugFolder() / "bt" / "runs.lua", "return { OnUpdate = function() return 3 end }");
+  LuaManager* host = AddHost();
+  host->InitStart();
+  auto task = std::make_shared<AppFramework::LuaAction>();
+  task->ScriptPath = "bt.runs";
+  behavior::TaskDriver driver(task);
+  EXPECT_EQ(driver.Tick(), behavior::TaskStatus::Running);
+
+  engine::DestroyImmediate(host_object_);
+  host_object_ = nullptr;
+  auto orphan = std::make_shared<AppFramework::LuaAction>();
+  orphan->ScriptPath = "bt.other";
+  behavior::TaskDriver orphan_driver(orphan);
+  EXPECT_EQ(orphan_driver.Tick(), behavior::TaskStatus::Inactive);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "no Lua host is running"));
+  AppFramework::LuaAction::tables().clear();
+}
+
+// setEatTouch (src/bridge) adds the UI's raycast graphic (src/ui) by its registered name.
+TEST_F(LuaHostTest, SetEatTouchAddsTheUisRaycastGraphicFromTheSystemRegistry) {
+  AppFramework::RegisterSystemComponents(engine::ComponentRegistry::Instance());
+  LuaManager* host = AddHost();
+  engine::GameObject* cover = engine_.CreateGameObject("cover");
+  host->state()->DoString("engine.GameObject.Find('cover'):setEatTouch(false)");
+  auto* graphic = cover->GetComponent<AppFramework::NoDrawingRayCast>();
+  ASSERT_NE(graphic, nullptr);
+  EXPECT_FALSE(graphic->raycastTarget());
 }
 
 // ---- frames ----
