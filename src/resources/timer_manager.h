@@ -45,9 +45,9 @@
 //   that.
 //
 // Records
-//   The records lie in chunks of a flat store that never move (one cache line each, handed out
-//   in order, reused once dropped); the list is an array of record pointers, so a walk reads
-//   the list in order and one line per record, and a script callback's firing reads nothing
+//   The records lie in chunks of a flat store that never move (56 bytes each, handed out in
+//   order, reused once dropped); the list is an array of record pointers, so a walk reads the
+//   list in order and the records mostly in order too, and a script callback's firing reads nothing
 //   but its record (which holds a registry reference of its own to the function) and the Lua
 //   state's token. A TimerEntry keeps its record from reuse for as long as it exists.
 //
@@ -73,7 +73,7 @@ class TimerManager;
 namespace detail {
 
 // One timer record. Records live in chunks that never move (TimerManager::Store), so the walk,
-// the entries and other threads address them by pointer; one record is one cache line.
+// the entries and other threads address them by pointer.
 struct TimerRecord {
   float second = 0;
   float countdown = 0;  // Countdown_time
