@@ -312,15 +312,16 @@ FileRole RoleOf(const std::string& file_name) {
   throw std::runtime_error("unsupported file type: " + file_name);
 }
 
+// The readers of a file's description throw the reason alone; the folder build names the file.
 json ReadJsonObject(const std::filesystem::path& path) {
   json j = json::parse(ReadWholeFile(path), nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded() || !j.is_object()) throw std::runtime_error(path.string() + " is not a JSON object");
+  if (j.is_discarded() || !j.is_object()) throw std::runtime_error("not a JSON object");
   return j;
 }
 
 MaterialDescription ReadMaterial(const std::filesystem::path& path) {
   json j = ReadJsonObject(path);
-  auto fail = [&](const std::string& why) { throw std::runtime_error(path.string() + ": " + why); };
+  auto fail = [](const std::string& why) { throw std::runtime_error(why); };
   MaterialDescription m;
   if (!j.contains("shader") || !j["shader"].is_string()) fail("\"shader\" must be a name");
   m.shader = j["shader"].get<std::string>();

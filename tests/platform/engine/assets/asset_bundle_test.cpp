@@ -549,6 +549,34 @@ TEST(SpriteAtlasManager, RaiseCallsEachHandlerAndSurvivesFailures) {
 
 // ---- the bundle builder
 
+// A file a folder build refuses is named once, followed by the reason.
+TEST_F(AssetBundleTest, FolderBuildNamesARefusedFileOnceWithTheReason) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"M.mat.json", "{bad", "not a JSON object"},
+      {"M.mat.json", R"({"floats": {}})", "\"shader\" must be a name"},
+      {"M.mat.json", R"({"shader": "S", "colors": {"_C": [1]}})", "colour '_C' must be [r, g, b, a]"},
+      {"A.atlas.json", "[1]", "not a JSON object"},
+      {"A.atlas.json", R"({"tag": 3, "sprites": []})", "\"tag\" must be text"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path in = dir_ / ("refused" + std::to_string(n++));
+    const fs::path file = in / "B" / c.file;
+    WriteText(file, c.text);
+    try {
+      BuildBundleFolder({in, dir_ / "refused-out"});
+      ADD_FAILURE() << c.text << " was built";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), file.string() + ": " + c.reason) << c.text;
+    }
+  }
+}
+
 TEST_F(AssetBundleTest, BuilderCliMakesBundlesAndManifestFromAFolder) {
   const fs::path in = dir_ / "in";
   const fs::path out = dir_ / "out";
