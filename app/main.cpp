@@ -15,7 +15,7 @@
 
 #include "core/boot.h"
 #include "core/lua_manager.h"
-#include "core/system_components.h"
+#include "core/system_classes.h"
 #include "install.h"
 #include "options.h"
 #include "platform/device/ad_sdk.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/system_components.h"
+#include "core/system_classes.h"
 #include "platform/engine/builtin_components.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_reader.h"

@@ -19,6 +19,7 @@
 #include "platform/engine/base/log.h"
 #include "platform/engine/files/device.h"
 #include "platform/engine/files/settings.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "resources/util.h"
@@ -421,19 +422,17 @@ void Main::FinishStartup() {
   }
 }
 
-void RegisterBootComponents(engine::ComponentRegistry& registry) {
-  registry.Register<Main>("Main")
-      .Field("loadingbar_di", &Main::loadingbar_di)
-      .Field("loadingbar_image", &Main::loadingbar_image)
-      .Field("unzip_text", &Main::unzip_text)
-      .Field("unzip_bg", &Main::unzip_bg)
-      .Field("logo", &Main::logo)
-      .Field("check_unzip", &Main::check_unzip)
-      .Field("gb", &Main::gb);
-  registry.Register<GameBegin>("GameBegin")
-      .Field("DebugMode", &GameBegin::DebugMode)
-      .Field("IsOpenUpdate", &GameBegin::IsOpenUpdate)
-      .Field("ConfName", &GameBegin::ConfName);
+void DescribeMain(engine::ClassTable& table) {
+  constexpr engine::PropertyFlags kSceneOnly = engine::kSaved | engine::kNoScript;
+  table.Describe<Main, engine::Component>("Main")
+      .ScriptModule("AppFramework")
+      .Property<&Main::loadingbar_di, &Main::loadingbar_di>("loadingbar_di", kSceneOnly)
+      .Property<&Main::loadingbar_image, &Main::loadingbar_image>("loadingbar_image", kSceneOnly)
+      .Property<&Main::unzip_text, &Main::unzip_text>("unzip_text", kSceneOnly)
+      .Property<&Main::unzip_bg, &Main::unzip_bg>("unzip_bg", kSceneOnly)
+      .Property<&Main::logo, &Main::logo>("logo", kSceneOnly)
+      .Property<&Main::check_unzip, &Main::check_unzip>("check_unzip", kSceneOnly)
+      .Property<&Main::gb, &Main::gb>("gb", kSceneOnly);
 }
 
 }  // namespace AppFramework

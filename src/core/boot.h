@@ -42,7 +42,7 @@
 #include "platform/engine/ui/ui.h"
 
 namespace engine {
-class ComponentRegistry;
+class ClassTable;
 class Settings;
 }
 
@@ -129,8 +129,7 @@ class Main : public engine::Component {
   Phase phase_ = Phase::Waiting;
 };
 
-// Registers Main and GameBegin (and the boot scene's other system components) with the
-// scene-file registry.
-void RegisterBootComponents(engine::ComponentRegistry& registry);
+// Describes Main in the class table: its scene settings are saved with the scene.
+void DescribeMain(engine::ClassTable& table);
 
 }  // namespace AppFramework

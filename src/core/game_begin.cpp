@@ -5,6 +5,7 @@
 #include "core/game_manager.h"
 #include "core/lua_manager.h"
 #include "platform/engine/files/device.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_manager.h"
 #include "resources/location_manager.h"
 #include "resources/resource_manager.h"
@@ -42,5 +43,14 @@ void GameBegin::Init() {
 }
 
 void GameBegin::OnDestroy() { app_game_manager_.reset(); }
+
+void DescribeGameBegin(engine::ClassTable& table) {
+  table.Describe<GameBegin, engine::Component>("GameBegin")
+      .ScriptModule("AppFramework")
+      .Property<&GameBegin::DebugMode, &GameBegin::DebugMode>("DebugMode", engine::kSaved)
+      .Property<&GameBegin::IsOpenUpdate, &GameBegin::IsOpenUpdate>("IsOpenUpdate", engine::kSaved)
+      .Property<&GameBegin::ConfName, &GameBegin::ConfName>("ConfName", engine::kSaved)
+      .Method<&GameBegin::setAppConfig>("setAppConfig");
+}
 
 }  // namespace AppFramework

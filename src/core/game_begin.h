@@ -6,6 +6,10 @@
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/game_object.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class GameBegin : public engine::Component {
@@ -38,5 +42,9 @@ class GameBegin : public engine::Component {
   std::string ResPath = AppConst::ResPath;
   static inline engine::Handle<engine::GameObject> app_game_manager_;
 };
+
+// Describes GameBegin in the class table: DebugMode, IsOpenUpdate and ConfName are saved with
+// the scene; setAppConfig is callable by name.
+void DescribeGameBegin(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -18,6 +18,7 @@
 #include "core/game_begin_lua.h"
 #include "core/game_manager_lua.h"
 #include "core/lua_manager_lua.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/lua/luart.h"
 #include "resources/location_manager_lua.h"
 #include "resources/resource_manager_lua.h"
@@ -102,6 +103,10 @@ MyLuaBinder* NewLuaBinder::binder() { return TheBinder().get(); }
 void NewLuaBinder::Awake() {
   // The new binder becomes current as it is made; the one it replaces goes afterwards.
   TheBinder() = std::make_unique<MyLuaBinder>();
+}
+
+void DescribeNewLuaBinder(engine::ClassTable& table) {
+  table.Describe<NewLuaBinder, engine::Component>("NewLuaBinder").ScriptModule("AppFramework");
 }
 
 }  // namespace AppFramework

@@ -19,6 +19,10 @@ namespace luart {
 class LuaState;
 }
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 // One binding: the Lua module its classes land in (for messages and checks) and the function
@@ -45,5 +49,8 @@ class NewLuaBinder : public engine::Component {
  protected:
   void Awake() override;
 };
+
+// Describes NewLuaBinder in the class table (no saved fields).
+void DescribeNewLuaBinder(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -8,6 +8,15 @@
 // after its first delay and one frame delay: play goes false and the renderer keeps its
 // sprite. A missing clip list, an empty slot, or a looping clip without frames is treated
 // like a number that names no clip: nothing steps and the renderer keeps its sprite.
+//
+// Scene files give the player spriteRenderer (a reference to an object with a sprite
+// renderer), play, nowPlayAnimation (the stored clip number) and "animations": null, or an
+// array whose entries are null or a clip {"frames": ["a.png", "b.png", ...],
+// "firstDelayTime": s, "frameDelayTime": s, "loop": b, "loopDelayTime": s} (each key
+// optional, the clip's defaults otherwise; each frame a picture file as "spriteFile" takes
+// it, or null). The player owns the clips and pictures a scene file gave it. Event bindings
+// select a clip by setting PlayAnimation (platform/engine/ui/persistent_call.h).
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +24,12 @@
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/assets/scriptable_object.h"
 #include "platform/engine/objects/component.h"
+#include "platform/engine/assets/web_texture.h"
 #include "platform/engine/rendering/renderer.h"
+
+namespace engine {
+class ClassTable;
+}
 
 namespace AppFramework {
 
@@ -46,6 +60,10 @@ class AnimationClip2DPlay : public engine::Component {
   // Stored with the scene; read at wake.
   int nowPlayAnimation = 0;
 
+  // Takes over a clip (and the pictures of its frames) that a scene file describes; returns
+  // it, for `animations` to refer to.
+  AnimationClip2D* AdoptClip(std::unique_ptr<AnimationClip2D> clip, std::vector<engine::OwnedSprite> pictures);
+
  protected:
   void Awake() override;
   void Update() override;
@@ -60,6 +78,15 @@ class AnimationClip2DPlay : public engine::Component {
   int nowFrame = 0;
   float frameTime = 0;
   float waitTime = 0;
+
+  struct OwnedClip {
+    std::unique_ptr<AnimationClip2D> clip;
+    std::vector<engine::OwnedSprite> pictures;
+  };
+  std::vector<OwnedClip> ownedClips_;
 };
+
+// Describes AnimationClip2DPlay in the class table (see the header comment).
+void DescribeAnimationClips(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/engine/objects/scene_reader.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/lua/action.h"
 #include "platform/lua/luart.h"
 #include "scene/random_range_collect.h"
@@ -41,9 +41,9 @@ void BindCollectEffects(luart::LuaState& state) {
       .Method<&RangeCollect>("BoombToCollectCurrency");
 }
 
-void RegisterCollectEffects(engine::ComponentRegistry& registry) {
-  registry.Register<RandomSpeedCollect>("RandomSpeedCollect");
-  registry.Register<RandomRangeCollect>("RandomRangeCollect");
+void DescribeCollectEffects(engine::ClassTable& table) {
+  table.Describe<RandomSpeedCollect, engine::Component>("RandomSpeedCollect").ScriptModule("AppFramework");
+  table.Describe<RandomRangeCollect, engine::Component>("RandomRangeCollect").ScriptModule("AppFramework");
 }
 
 }  // namespace AppFramework

@@ -16,13 +16,13 @@ namespace luart {
 class LuaState;
 }
 namespace engine {
-class ComponentRegistry;
+class ClassTable;
 }
 
 namespace AppFramework {
 
 void BindCollectEffects(luart::LuaState& state);
-// Registers RandomSpeedCollect and RandomRangeCollect for scene files.
-void RegisterCollectEffects(engine::ComponentRegistry& registry);
+// Describes RandomSpeedCollect and RandomRangeCollect in the class table (no saved fields).
+void DescribeCollectEffects(engine::ClassTable& table);
 
 }  // namespace AppFramework

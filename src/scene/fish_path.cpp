@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "platform/engine/base/log.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
+#include "platform/engine/objects/scene_reader.h"
 
 namespace FishPath {
 namespace {
@@ -150,6 +152,43 @@ std::optional<std::vector<float>> Path::pointsDeltaLengths() const {
     engine::Log::Error((gameObject() ? gameObject()->name() : std::string()) + "路线没配置好");
     return std::nullopt;
   }
+}
+
+namespace {
+
+// "p": an array of nodes {"local_pos": [x, y, z], "stay_time": s} (each key optional).
+std::vector<point> ReadPoints(const nlohmann::json& v) {
+  if (!v.is_array()) throw engine::FieldError("expected an array of path nodes");
+  std::vector<point> out;
+  for (const auto& e : v) {
+    if (!e.is_object()) throw engine::FieldError("expected a path node {\"local_pos\": [x, y, z], \"stay_time\": s}");
+    point node;
+    if (e.contains("stay_time")) node.stay_time = engine::scene_detail::Number(e["stay_time"]);
+    if (e.contains("local_pos")) {
+      auto n = engine::scene_detail::Numbers(e["local_pos"], 3);
+      node.local_pos = {n[0], n[1], n[2]};
+    }
+    out.push_back(node);
+  }
+  return out;
+}
+
+}  // namespace
+
+void DescribePath(engine::ClassTable& table) {
+  using engine::kNoScript;
+  using engine::kSaved;
+  table.Describe<Path, engine::Component>("Path")
+      .ScriptModule("FishPath")
+      .Property<&Path::closed, &Path::closed>("closed", kSaved | kNoScript)
+      .Property<&Path::smooth, &Path::smooth>("smooth", kSaved | kNoScript)
+      .Property<&Path::showhandles, &Path::showhandles>("showhandles", kSaved | kNoScript)
+      .Property<&Path::lineColor, &Path::lineColor>("lineColor", kSaved | kNoScript)
+      .SceneField("p",
+                  [](Path& path, const nlohmann::json& v, engine::SceneContext&) {
+                    path.set_points(std::make_shared<std::vector<point>>(ReadPoints(v)));
+                  })
+      .Method<&Path::init>("init");
 }
 
 }  // namespace FishPath

@@ -15,6 +15,10 @@
 #include "platform/engine/base/math.h"
 #include "platform/engine/objects/component.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace FishPath {
 
 using engine::Vector3;
@@ -69,5 +73,10 @@ class Path : public engine::Component {
  private:
   std::vector<Vector3> LocalPositions() const;
 };
+
+// Describes Path in the class table. Scene files give closed, smooth, showhandles, lineColor
+// and "p", the route: an array of nodes {"local_pos": [x, y, z], "stay_time": s}; init is
+// callable by name (event bindings).
+void DescribePath(engine::ClassTable& table);
 
 }  // namespace FishPath

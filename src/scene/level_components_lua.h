@@ -13,17 +13,9 @@
 namespace luart {
 class LuaState;
 }
-namespace engine {
-class ComponentRegistry;
-}
 
 namespace AppFramework {
 
 void BindLevelComponents(luart::LuaState& state);
-// Registers the level components for scene files: Path, PathList, PositionSign, Emitter,
-// ExportEmitter, MapGrids, Variants, and the small effects WhiteFlash (method DoWhiteFlash), Leaf
-// (DoFall, DoGrow, DoEmpty) and Pot (DOBright, DODark) with their methods for event
-// bindings (and the others of src/scene as they are added).
-void RegisterLevelComponents(engine::ComponentRegistry& registry);
 
 }  // namespace AppFramework

@@ -20,6 +20,10 @@
 #include "platform/engine/objects/transform.h"
 #include "scene/fish_path.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class PathList : public engine::Component {
@@ -138,5 +142,13 @@ class ExportEmitter : public engine::Component {
  private:
   std::shared_ptr<std::vector<EmitterGroup>> emitters_ = std::make_shared<std::vector<EmitterGroup>>();
 };
+
+// Describes PathList, PositionSign, Emitter and ExportEmitter in the class table. Scene files
+// give PathList "names" (texts), "monos" (references to objects with a Path; one that names no
+// such object stays empty) and worldPosition; PositionSign objectSettingsFoldout and "Signs",
+// the marks [{"name": ..., "localPosition": [x, y, z]}]; Emitter every field above, its
+// FishInfo entries as "Fishes" [{"id": n, "count": n}], references for path, fish (a scene
+// object) and fish_parent (a transform). ExportEmitter saves nothing.
+void DescribeLevelMarks(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -1,4 +1,6 @@
 #include "scene/map_grids.h"
+#include "platform/engine/objects/class_description.h"
+#include "platform/engine/objects/scene_reader.h"
 
 #include <limits>
 #include <stdexcept>
@@ -68,5 +70,29 @@ int MapGrids::getGridInfoByIndex(int index) const { return Get(index); }
 bool MapGrids::setGridInfoByIndex(int index, int value) { return Set(index, value); }
 int MapGrids::getGridInfoByWorldPoint(float x, float y) const { return Get(CellIndex(x, y)); }
 bool MapGrids::setGridInfoByWorldPoint(float x, float y, int value) { return Set(CellIndex(x, y), value); }
+
+void DescribeMapGrids(engine::ClassTable& table) {
+  using engine::kSaved;
+  table.Describe<MapGrids, engine::Component>("MapGrids")
+      .ScriptModule("AppFramework")
+      .Property<&MapGrids::col, &MapGrids::col>("col", kSaved)
+      .Property<&MapGrids::row, &MapGrids::row>("row", kSaved)
+      .Property<&MapGrids::gridSize, &MapGrids::gridSize>("gridSize", kSaved)
+      .SceneField("grids",
+                  [](MapGrids& g, const nlohmann::json& v, engine::SceneContext&) {
+                    if (!v.is_array()) throw engine::FieldError("expected an array of whole numbers");
+                    std::vector<int32_t> cells;
+                    for (const auto& e : v) {
+                      bool fits = e.is_number_integer() &&
+                                  (e.is_number_unsigned() ? e.get<uint64_t>() <= INT32_MAX
+                                                          : e.get<int64_t>() >= INT32_MIN && e.get<int64_t>() <= INT32_MAX);
+                      if (!fits) throw engine::FieldError("expected an array of 32-bit whole numbers");
+                      cells.push_back(static_cast<int32_t>(e.get<int64_t>()));
+                    }
+                    g.grids = std::move(cells);
+                  })
+      .Property<&MapGrids::brushId, &MapGrids::brushId>("brushId", kSaved)
+      .Property<&MapGrids::showGraphs, &MapGrids::showGraphs>("showGraphs", kSaved);
+}
 
 }  // namespace AppFramework

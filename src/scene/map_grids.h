@@ -15,6 +15,10 @@
 #include "platform/engine/base/math.h"
 #include "platform/engine/objects/component.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class MapGrids : public engine::Component {
@@ -43,5 +47,9 @@ class MapGrids : public engine::Component {
   int32_t Get(int64_t index) const;
   bool Set(int64_t index, int32_t value);
 };
+
+// Describes MapGrids in the class table: every field is saved with the scene ("grids" an
+// array of 32-bit whole numbers).
+void DescribeMapGrids(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -5,6 +5,7 @@
 #include "platform/engine/animation/tween.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/base/random.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
@@ -140,5 +141,35 @@ void Pot::Tint(engine::Color color) const {
 
 void Pot::DOBright() { Tint(bright); }
 void Pot::DODark() { Tint(dark); }
+
+void DescribeSmallEffects(engine::ClassTable& table) {
+  using engine::kNoScript;
+  using engine::kSaved;
+  constexpr engine::PropertyFlags kSceneOnly = kSaved | kNoScript;
+  table.Describe<WhiteFlash, engine::Component>("WhiteFlash")
+      .ScriptModule("AppFramework")
+      .Method<&WhiteFlash::DoWhiteFlash>("DoWhiteFlash");
+  table.Describe<Leaf, engine::Component>("Leaf")
+      .ScriptModule("AppFramework")
+      .Property<&Leaf::animator, &Leaf::animator>("animator", kSceneOnly)
+      .Property<&Leaf::dir_x, &Leaf::dir_x>("dir_x", kSceneOnly)
+      .Property<&Leaf::x_delta_1, &Leaf::x_delta_1>("x_delta_1", kSceneOnly)
+      .Property<&Leaf::x_delta_2, &Leaf::x_delta_2>("x_delta_2", kSceneOnly)
+      .Property<&Leaf::y_delta_1, &Leaf::y_delta_1>("y_delta_1", kSceneOnly)
+      .Property<&Leaf::y_delta_2, &Leaf::y_delta_2>("y_delta_2", kSceneOnly)
+      .Property<&Leaf::jump_time, &Leaf::jump_time>("jump_time", kSceneOnly)
+      .Property<&Leaf::jump_power_1, &Leaf::jump_power_1>("jump_power_1", kSceneOnly)
+      .Property<&Leaf::jump_power_2, &Leaf::jump_power_2>("jump_power_2", kSceneOnly)
+      .Method<&Leaf::SetGrowTimeScale>("SetGrowTimeScale")
+      .Method<&Leaf::DoFall>("DoFall")
+      .Method<&Leaf::DoGrow>("DoGrow")
+      .Method<&Leaf::DoEmpty>("DoEmpty");
+  table.Describe<Pot, engine::Component>("Pot")
+      .ScriptModule("AppFramework")
+      .Property<&Pot::dark, &Pot::dark>("dark", kSceneOnly)
+      .Property<&Pot::bright, &Pot::bright>("bright", kSceneOnly)
+      .Method<&Pot::DOBright>("DOBright")
+      .Method<&Pot::DODark>("DODark");
+}
 
 }  // namespace AppFramework

@@ -29,6 +29,10 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/rendering/renderer.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class StaticColorSpriteMaterial final : public engine::Material {
@@ -111,5 +115,10 @@ class Pot : public engine::Component {
  private:
   void Tint(engine::Color color) const;
 };
+
+// Describes the three effects in the class table: Leaf's first nine fields and Pot's colours
+// are saved with the scene; the methods are callable by name (event bindings, animation
+// events; SetGrowTimeScale takes the number).
+void DescribeSmallEffects(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 
 namespace AppFramework {
@@ -140,18 +141,20 @@ Variants::VarientItem ReadItem(const nlohmann::json& e, engine::SceneContext& co
 
 }  // namespace
 
-void RegisterVariants(engine::ComponentRegistry& registry) {
-  registry.Register<Variants>("Variants")
-      .Method("excute", &Variants::excute)
-      .Field("name", &Variants::name)
-      .Setter("vars", [](Variants& variants, const nlohmann::json& v, engine::SceneContext& context) {
-        // Field values are set once every object of the description exists, so references
-        // resolve here.
-        if (!v.is_array()) throw engine::FieldError("expected an array of items");
-        std::vector<Variants::VarientItem> items;
-        for (const auto& e : v) items.push_back(ReadItem(e, context));
-        variants.vars = std::move(items);
-      });
+void DescribeVariants(engine::ClassTable& table) {
+  table.Describe<Variants, engine::Component>("Variants")
+      .ScriptModule("AppFramework")
+      .Property<&Variants::name, &Variants::name>("name", engine::kSaved | engine::kNoScript)
+      .SceneField("vars",
+                  [](Variants& variants, const nlohmann::json& v, engine::SceneContext& context) {
+                    // Field values are set once every object of the description exists, so
+                    // references resolve here.
+                    if (!v.is_array()) throw engine::FieldError("expected an array of items");
+                    std::vector<Variants::VarientItem> items;
+                    for (const auto& e : v) items.push_back(ReadItem(e, context));
+                    variants.vars = std::move(items);
+                  })
+      .Method<&Variants::excute>("excute");
 }
 
 }  // namespace AppFramework

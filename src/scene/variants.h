@@ -21,7 +21,7 @@
 #include "platform/engine/reflection.h"
 
 namespace engine {
-class ComponentRegistry;
+class ClassTable;
 }  // namespace engine
 
 namespace AppFramework {
@@ -75,11 +75,12 @@ class VariantsUtil {
   static void SwitchByName(engine::Handle<engine::GameObject> root, const std::string& name);
 };
 
-// Registers "Variants" for scene files: fields "name" and "vars", an array of items whose keys
+// Describes Variants in the class table (excute is callable by name). Scene files give "name"
+// and "vars", an array of items whose keys
 // are the item's field names (value_Rect [x, y, width, height], colours and vectors as arrays);
 // "target" and "value_Object" are {"ref": "/path"} for a scene object, {"ref": "/path",
 // "component": "Camera"} for its first component of that type name, or null. An unknown key,
 // or a reference to nothing, is an error of the scene file.
-void RegisterVariants(engine::ComponentRegistry& registry);
+void DescribeVariants(engine::ClassTable& table);
 
 }  // namespace AppFramework

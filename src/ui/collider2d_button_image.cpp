@@ -1,6 +1,7 @@
 #include "ui/collider2d_button_image.h"
 
 #include "platform/engine/cameras/camera.h"
+#include "platform/engine/objects/class_description.h"
 
 namespace AppFramework {
 
@@ -13,6 +14,14 @@ bool Collider2DButtonImage::IsRaycastLocationValid(engine::Vector2 screen, const
     if (collider && collider->OverlapPoint(point)) return !isInverse;
   }
   return isInverse;
+}
+
+void DescribeCollider2DButtonImage(engine::ClassTable& table) {
+  using B = Collider2DButtonImage;
+  table.Describe<B, engine::ui::Image>("Collider2DButtonImage")
+      .ScriptModule("AppFramework")
+      .Property<&B::areaColliders, &B::areaColliders>("areaColliders", engine::kSaved | engine::kNoScript)
+      .Property<&B::isInverse, &B::isInverse>("isInverse", engine::kSaved | engine::kNoScript);
 }
 
 }  // namespace AppFramework

@@ -19,13 +19,17 @@
 // in the hierarchy), so the colliders narrow those hit areas and never extend them; and only
 // while it is enabled on an active object: disabled, it narrows nothing.
 //
-// Scenes carry it ("Collider2DButtonImage", ui_components.h); the colliders are referred to,
+// Scenes carry it ("Collider2DButtonImage", ui_classes.h); the colliders are referred to,
 // not owned. Main thread only.
 #include <string>
 #include <vector>
 
 #include "platform/engine/physics/physics2d.h"
 #include "platform/engine/ui/ui.h"
+
+namespace engine {
+class ClassTable;
+}
 
 namespace AppFramework {
 
@@ -42,6 +46,10 @@ class Collider2DButtonImage : public engine::ui::Image {
   void OnPopulateMesh(engine::ui::MeshBuilder& builder) override { builder.Clear(); }
   bool IsRaycastLocationValid(engine::Vector2 screen, const engine::Camera* eventCamera) override;
 };
+
+// Describes Collider2DButtonImage in the class table: the Image's saved fields and its own
+// areaColliders (references to objects with a 2D collider) and isInverse.
+void DescribeCollider2DButtonImage(engine::ClassTable& table);
 
 }  // namespace AppFramework
 

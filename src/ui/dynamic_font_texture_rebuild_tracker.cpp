@@ -2,6 +2,7 @@
 
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/base/log.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 
 namespace AppFramework {
@@ -70,6 +71,11 @@ void DynamicFontTextureRebuildTracker::LateUpdate() {
 void DynamicFontTextureRebuildTracker::OnDestroy() {
   if (listener_ != 0) engine::Font::textureRebuilt().RemoveListener(listener_);
   listener_ = 0;
+}
+
+void DescribeDynamicFontTextureRebuildTracker(engine::ClassTable& table) {
+  table.Describe<DynamicFontTextureRebuildTracker, engine::Component>("DynamicFontTextureRebuildTracker")
+      .ScriptModule("AppFramework");
 }
 
 }  // namespace AppFramework

@@ -32,6 +32,10 @@
 #include "platform/engine/ui/font.h"
 #include "platform/engine/ui/font_update_tracker.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class DynamicFontTextureRebuildTracker : public engine::Component {
@@ -72,5 +76,8 @@ class DynamicFontTextureRebuildTracker : public engine::Component {
   bool rejected_ = false;
   int listener_ = 0;  // 0: not subscribed
 };
+
+// Describes the tracker in the class table (no saved fields).
+void DescribeDynamicFontTextureRebuildTracker(engine::ClassTable& table);
 
 }  // namespace AppFramework

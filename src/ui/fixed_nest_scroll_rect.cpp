@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
@@ -58,6 +59,12 @@ void FixedNestScrollRect::OnEndDrag(const std::shared_ptr<engine::PointerEventDa
   outer->OnEndDrag(data);
   Switch(outerScrollView, true);
   Switch(innerScrollView, true);
+}
+
+void DescribeFixedNestScrollRect(engine::ClassTable& table) {
+  table.Describe<FixedNestScrollRect, engine::Component>("FixedNestScrollRect")
+      .ScriptModule("AppFramework")
+      .Method<&FixedNestScrollRect::reSearchParentScrollRect>("reSearchParentScrollRect");
 }
 
 }  // namespace AppFramework

@@ -29,6 +29,10 @@
 #include "platform/engine/ui/event_system.h"
 #include "platform/engine/ui/scroll_rect.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class FixedNestScrollRect : public engine::Component,
@@ -61,5 +65,9 @@ class FixedNestScrollRect : public engine::Component,
   engine::Handle<engine::ui::ScrollRect> innerScrollView;
   engine::Handle<engine::Transform> lastParent;
 };
+
+// Describes FixedNestScrollRect in the class table: no saved fields (it finds its scroll
+// views itself); reSearchParentScrollRect is callable by name.
+void DescribeFixedNestScrollRect(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -1,4 +1,5 @@
 #include "ui/mirror.h"
+#include "platform/engine/objects/class_description.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,14 @@ void Mirror::ModifyMesh(engine::ui::MeshBuilder& builder) {
   }
   builder.Clear();
   builder.AddUIVertexTriangleStream(list);
+}
+
+void DescribeMirror(engine::ClassTable& table) {
+  // The mesh-effect base saves nothing of its own.
+  table.Describe<Mirror, engine::Component>("Mirror")
+      .ScriptModule("AppFramework")
+      .Property<&Mirror::distance, &Mirror::distance>("distance", engine::kSaved | engine::kNoScript)
+      .Property<&Mirror::scale, &Mirror::scale>("scale", engine::kSaved | engine::kNoScript);
 }
 
 }  // namespace AppFramework

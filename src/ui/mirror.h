@@ -16,6 +16,10 @@
 
 #include "platform/engine/ui/ui.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class Mirror : public engine::ui::BaseMeshEffect {
@@ -29,5 +33,8 @@ class Mirror : public engine::ui::BaseMeshEffect {
 
   void ModifyMesh(engine::ui::MeshBuilder& builder) override;
 };
+
+// Describes Mirror in the class table: distance and scale are saved with the scene.
+void DescribeMirror(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -9,11 +9,15 @@
 // material, the layout request and the raycast registration with its canvas.
 //
 // Scripts reach it through the scene-object method setEatTouch; it is registered for scene
-// files and for adding by name under "NoDrawingRayCast" (ui_components.h).
+// files and for adding by name under "NoDrawingRayCast" (described in ui_classes.h).
 #include <string>
 #include <vector>
 
 #include "platform/engine/ui/ui.h"
+
+namespace engine {
+class ClassTable;
+}
 
 namespace AppFramework {
 
@@ -26,6 +30,10 @@ class NoDrawingRayCast : public engine::ui::Graphic {
   void SetMaterialDirty() override {}
   void OnFillVBO(std::vector<engine::ui::UIVertex>& vertices) override { vertices.clear(); }
 };
+
+// Describes NoDrawingRayCast in the class table: the graphic's saved fields (raycastTarget,
+// color).
+void DescribeNoDrawingRayCast(engine::ClassTable& table);
 
 }  // namespace AppFramework
 

@@ -1,4 +1,5 @@
 #include "ui/non_breaking_space_text.h"
+#include "platform/engine/objects/class_description.h"
 
 namespace AppFramework {
 
@@ -40,6 +41,12 @@ void NonBreakingSpaceText::OnTextChange() {
       replaced += unit;
   }
   text->set_text(std::move(replaced));
+}
+
+void DescribeNonBreakingSpaceText(engine::ClassTable& table) {
+  table.Describe<NonBreakingSpaceText, engine::Component>("NonBreakingSpaceText")
+      .ScriptModule("AppFramework")
+      .Method<&NonBreakingSpaceText::OnTextChange>("OnTextChange");
 }
 
 }  // namespace AppFramework

@@ -19,6 +19,10 @@
 #include "platform/engine/objects/object.h"
 #include "platform/engine/ui/ui.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class NonBreakingSpaceText : public engine::Component {
@@ -42,5 +46,9 @@ class NonBreakingSpaceText : public engine::Component {
   engine::Handle<engine::ui::Text> listening_to_;
   int listener_id_ = 0;
 };
+
+// Describes NonBreakingSpaceText in the class table: no saved fields; OnTextChange is
+// callable by name.
+void DescribeNonBreakingSpaceText(engine::ClassTable& table);
 
 }  // namespace AppFramework

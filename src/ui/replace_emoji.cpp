@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
@@ -46,6 +47,10 @@ void replaceEmoji::FilterEmoji(const std::string& /*value*/) {
   engine::ui::InputField* field = inputField.get();
   if (!field) return;
   field->set_text(WithoutEmoji(field->text16()));
+}
+
+void DescribeReplaceEmoji(engine::ClassTable& table) {
+  table.Describe<replaceEmoji, engine::Component>("replaceEmoji").ScriptModule("AppFramework");
 }
 
 }  // namespace AppFramework

@@ -21,6 +21,10 @@
 #include "platform/engine/objects/object.h"
 #include "platform/engine/ui/input_field.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class replaceEmoji : public engine::Component {
@@ -43,5 +47,8 @@ class replaceEmoji : public engine::Component {
   engine::Handle<engine::ui::InputField> listening_to_;
   int listener_id_ = 0;
 };
+
+// Describes replaceEmoji in the class table (no saved fields).
+void DescribeReplaceEmoji(engine::ClassTable& table);
 
 }  // namespace AppFramework

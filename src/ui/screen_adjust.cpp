@@ -5,6 +5,7 @@
 
 #include "platform/engine/cameras/virtual_camera.h"
 #include "platform/engine/files/screen.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
@@ -39,6 +40,27 @@ void HorizontalFOVLock::adjust() {
                              (go ? go->name() : std::string()) + "\" game object, but a script is trying to access it.");
   }
   camera->set_fieldOfView(VerticalFOV(fixedHorizontalFOV, camera->aspect()));
+}
+
+void DescribeScreenAdjust(engine::ClassTable& table) {
+  using engine::kNoScript;
+  using engine::kSaved;
+  table.Describe<ScreenAdjust, engine::Component>("ScreenAdjust")
+      .ScriptModule("")
+      .Property<&ScreenAdjust::devHeight, &ScreenAdjust::devHeight>("devHeight", kSaved)
+      .Property<&ScreenAdjust::devWidth, &ScreenAdjust::devWidth>("devWidth", kSaved)
+      .Property<&ScreenAdjust::adjustwidth, &ScreenAdjust::adjustwidth>("adjustwidth", kSaved)
+      .Method<&ScreenAdjust::adjust>("adjust");
+  table.Describe<HorizontalFOVLock, engine::Component>("HorizontalFOVLock")
+      .ScriptModule("AppFramework")
+      .Property<&HorizontalFOVLock::fixedHorizontalFOV, &HorizontalFOVLock::fixedHorizontalFOV>("fixedHorizontalFOV",
+                                                                                             kSaved | kNoScript);
+  using S = ShowCameraHorizontalFOV;
+  table.Describe<S, engine::Component>("ShowCameraHorizontalFOV")
+      .ScriptModule("AppFramework")
+      .Property<&S::targetCamera, &S::targetCamera>("targetCamera", kSaved | kNoScript)
+      .Property<&S::horizontalFOV, &S::horizontalFOV>("horizontalFOV", kSaved | kNoScript)
+      .Property<&S::verticalFOV, &S::verticalFOV>("verticalFOV", kSaved | kNoScript);
 }
 
 }  // namespace AppFramework

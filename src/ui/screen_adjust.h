@@ -24,6 +24,10 @@
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/object.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class ScreenAdjust : public engine::Component {
@@ -73,5 +77,11 @@ class ShowCameraHorizontalFOV : public engine::Component {
   float horizontalFOV = 0;
   float verticalFOV = 0;
 };
+
+// Describes the three in the class table: ScreenAdjust's devHeight, devWidth and adjustwidth
+// (adjust is callable by name), HorizontalFOVLock's fixedHorizontalFOV, and
+// ShowCameraHorizontalFOV's targetCamera (a reference to an object with a camera),
+// horizontalFOV and verticalFOV are saved with the scene.
+void DescribeScreenAdjust(engine::ClassTable& table);
 
 }  // namespace AppFramework

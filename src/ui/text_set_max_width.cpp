@@ -1,5 +1,6 @@
 #include "ui/text_set_max_width.h"
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 
 namespace AppFramework {
@@ -32,6 +33,13 @@ void TextSetMaxWidth::resetLayOutElement() {
     engine::ui::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
   }
   element->set_enabled(rect->rect().width > maxwidth);
+}
+
+void DescribeTextSetMaxWidth(engine::ClassTable& table) {
+  table.Describe<TextSetMaxWidth, engine::Component>("TextSetMaxWidth")
+      .ScriptModule("AppFramework")
+      .Property<&TextSetMaxWidth::maxwidth, &TextSetMaxWidth::maxwidth>("maxwidth", engine::kSaved | engine::kNoScript)
+      .Method<&TextSetMaxWidth::resetLayOutElement>("resetLayOutElement");
 }
 
 }  // namespace AppFramework

@@ -30,6 +30,10 @@
 #include "platform/engine/ui/layout.h"
 #include "platform/engine/ui/rect_transform.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class TextSetMaxWidth : public engine::Component {
@@ -50,5 +54,9 @@ class TextSetMaxWidth : public engine::Component {
   void Start() override;
   void LateUpdate() override;
 };
+
+// Describes TextSetMaxWidth in the class table: maxwidth is saved with the scene;
+// resetLayOutElement is callable by name.
+void DescribeTextSetMaxWidth(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/transform.h"
 #include "ui/markup_scan.h"
@@ -209,6 +210,10 @@ void UnderLineText::Update() {
       image->set_color(record.color);
     }
   }
+}
+
+void DescribeUnderLineText(engine::ClassTable& table) {
+  table.Describe<UnderLineText, engine::ui::Text>("UnderLineText").ScriptModule("AppFramework");
 }
 
 }  // namespace AppFramework

@@ -26,7 +26,7 @@
 // text and leave nothing in their place (no room, no image), as do tags past 2^29 units
 // (indices are 32-bit). Icon tags never show as characters.
 //
-// Registered for scene files as "UnderLineText" with the fields of "Text" (ui_components.h).
+// Scene files name it "UnderLineText" and give it the fields of "Text" (ui_classes.h).
 // Main thread only.
 #include <array>
 #include <cstdint>
@@ -37,6 +37,10 @@
 #include "platform/engine/ui/ui.h"
 #include "ui/inline_icon.h"
 #include "ui/material_tag_parser.h"
+
+namespace engine {
+class ClassTable;
+}
 
 namespace AppFramework {
 
@@ -72,6 +76,9 @@ class UnderLineText : public engine::ui::Text {
  private:
   engine::Vector2 PivotToCentre() const;
 };
+
+// Describes UnderLineText in the class table: the saved fields of Text.
+void DescribeUnderLineText(engine::ClassTable& table);
 
 }  // namespace AppFramework
 

@@ -10,7 +10,7 @@
 #include "base/app_const.h"
 #include "base/file_util.h"
 #include "core/lua_manager.h"
-#include "core/system_components.h"
+#include "core/system_classes.h"
 #include "platform/device/java_bridge.h"
 #include "platform/engine/base/application.h"
 #include "platform/engine/base/text_resources.h"

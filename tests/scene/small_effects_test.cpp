@@ -21,6 +21,7 @@
 #include "platform/engine/objects/time.h"
 #include "platform/engine/ui/persistent_call.h"
 #include "scene/level_components_lua.h"
+#include "scene/scene_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -344,8 +345,7 @@ TEST(SmallEffectsInScenes, EventBindingsAndAnimationEventsReachTheEffects) {
   engine::Shader::Register(StaticColorSpriteMaterial::kShaderName);
   engine::ComponentRegistry registry;
   engine::RegisterBuiltinComponents(registry);
-  registry.Register<engine::SpriteRenderer>("SpriteRenderer");
-  RegisterLevelComponents(registry);
+  registry.RegisterDescribed(SceneClasses());
   auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
       {"name": "Pot", "components": [{"type": "SpriteRenderer"}, {"type": "Pot"}, {"type": "WhiteFlash"}]},
       {"name": "Leaf", "components": [{"type": "Animator"},
@@ -360,8 +360,7 @@ TEST(SmallEffectsInScenes, EventBindingsAndAnimationEventsReachTheEffects) {
   EXPECT_EQ(sprite->color(), (engine::Color{0.4f, 0.4f, 0.4f, 1}));
   EXPECT_EQ(sprite->material(), StaticColorSpriteMaterial::Shared());
 
-  // Animation events go through the process-wide registry, as the engine's clips send them.
-  RegisterLevelComponents(engine::ComponentRegistry::Instance());
+  // Animation events call the methods of the components' descriptions.
   auto* leaf = tops[1]->GetComponent<Leaf>();
   EXPECT_TRUE(engine::SendAnimationEvent(tops[1], engine::AnimationEvent{0, "DoFall", "", 0, 0}));
   EXPECT_TRUE(leaf->animator->IsTriggerSet(leaf->hash_fall));

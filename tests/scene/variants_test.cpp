@@ -23,6 +23,7 @@
 #include "platform/engine/reflection.h"
 #include "platform/engine/ui/persistent_call.h"
 #include "platform/engine/ui/text_generator.h"
+#include "scene/scene_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -317,7 +318,7 @@ TEST_F(VariantSwitching, SettersThatChangeTheListOrDestroyComponents) {
 
 TEST_F(VariantSwitching, ReadFromASceneFile) {
   engine::ComponentRegistry registry;
-  RegisterVariants(registry);
+  registry.RegisterDescribed(SceneClasses());
   engine::RegisterBuiltinComponents(registry);
   auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
     {"name": "Look", "components": [{"type": "Variants", "fields": {"name": "wide", "vars": [

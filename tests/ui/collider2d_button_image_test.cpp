@@ -15,7 +15,7 @@
 #include "platform/engine/objects/transform.h"
 #include "platform/engine/ui/canvas.h"
 #include "platform/engine/ui/event_system.h"
-#include "ui/ui_components.h"
+#include "ui/ui_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -213,18 +213,21 @@ TEST_F(Collider2DButtonImageTest, ReadFromASceneFile) {
   engine::ComponentRegistry registry;
   engine::RegisterBuiltinComponents(registry);
   engine::RegisterUiComponents(registry);
-  RegisterUiSystemComponents(registry);
+  registry.RegisterDescribed(UiClasses());
   auto scene = nlohmann::json::parse(R"({"objects": [
     {"name": "Shapes", "children": [{"name": "Dot", "components": [{"type": "CircleCollider2D"}]}]},
     {"name": "Ui", "components": [{"type": "Canvas"}], "children": [
       {"name": "Area", "components": [{"type": "Collider2DButtonImage",
-        "fields": {"areaColliders": [{"ref": "/Shapes/Dot"}, null], "isInverse": true}}]},
+        "fields": {"areaColliders": [{"ref": "/Shapes/Dot"}, null], "isInverse": true, "raycastTarget": false,
+                   "color": [1, 0, 0, 0.5]}}]},
       {"name": "None", "components": [{"type": "Collider2DButtonImage", "fields": {"areaColliders": null}}]}]}]})");
   auto tops = engine::SceneReader(registry).Build(scene, "test");
   ASSERT_EQ(tops.size(), 2u);
   auto* area = tops[1]->transform()->Find("Area")->gameObject()->GetComponent<Collider2DButtonImage>();
   ASSERT_NE(area, nullptr);
   EXPECT_TRUE(area->isInverse);
+  EXPECT_FALSE(area->raycastTarget());  // the image's own fields come with it
+  EXPECT_EQ(area->color(), (engine::Color{1, 0, 0, 0.5f}));
   ASSERT_EQ(area->areaColliders.size(), 2u);
   EXPECT_EQ(area->areaColliders[0].get(), tops[0]->transform()->Find("Dot")->gameObject()->GetComponent<engine::Collider2D>());
   EXPECT_EQ(area->areaColliders[1].get(), nullptr);

@@ -16,7 +16,7 @@
 #include "platform/engine/ui/rect_transform.h"
 #include "platform/engine/ui/scroll_rect.h"
 #include "platform/engine/ui/ui.h"
-#include "ui/ui_components.h"
+#include "ui/ui_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -108,7 +108,7 @@ TEST_F(FixedNestScrollRectTest, EachStepLeavesOnTheViewWhoseAxisFitsItsAngle) {
 TEST_F(FixedNestScrollRectTest, ASwipeMovesTheFittingViewAtEveryStepAndTheOtherOnlyAtTheFirst) {
   engine::ComponentRegistry registry;
   engine::RegisterUiComponents(registry);
-  RegisterUiSystemComponents(registry);
+  registry.RegisterDescribed(UiClasses());
   struct Case {
     bool inner_vertical;
     Vector2 step;

@@ -7,7 +7,7 @@
 #include "platform/engine/objects/scene_reader.h"
 #include "platform/engine/rendering/renderer.h"
 #include "platform/engine/ui/canvas.h"
-#include "ui/ui_components.h"
+#include "ui/ui_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -64,7 +64,7 @@ TEST_F(NoDrawingRayCastTest, DrawsNothingQueuesNothingYetTakesRaycasts) {
 
 TEST_F(NoDrawingRayCastTest, AddedByNameOncePerObject) {
   engine::ComponentRegistry registry;
-  RegisterUiSystemComponents(registry);
+  registry.RegisterDescribed(UiClasses());
   const engine::ComponentType* type = registry.Find("NoDrawingRayCast");
   ASSERT_NE(type, nullptr);
   GameObject* object = engine::CreateGameObject("Touch");

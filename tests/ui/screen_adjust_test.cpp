@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/builtin_components.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "resources/resources_lua_support.h"
 #include "ui/screen_adjust_lua.h"
+#include "ui/ui_classes.h"
 #include "ui/ui_rect_accessors_lua.h"
 #include "platform/engine/base/log.h"
 #include "platform/engine/cameras/camera.h"
@@ -101,6 +104,34 @@ TEST_F(CameraFitting, HorizontalFOVLockWithoutACameraLogsTheMissingComponent) {
   go->AddComponent<HorizontalFOVLock>();
   EXPECT_TRUE(log_.Contains(engine::LogLevel::Exception, "There is no 'Camera' attached to the \"bare\" game object"));
   EXPECT_EQ(go->GetComponent<Camera>(), nullptr);
+}
+
+// The three as a scene file carries them: the fitting fields take effect at wake, and the
+// display component keeps the camera it names.
+TEST_F(CameraFitting, SceneFilesCarryEveryFieldOfTheThree) {
+  Screen::SetResolution(1080, 1920);
+  engine::ComponentRegistry registry;
+  engine::RegisterBuiltinComponents(registry);
+  registry.RegisterDescribed(UiClasses());
+  auto tops = engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [
+      {"name": "Ortho", "components": [{"type": "Camera", "fields": {"orthographic": true}},
+        {"type": "ScreenAdjust", "fields": {"devHeight": 10, "devWidth": 9, "adjustwidth": false}}]},
+      {"name": "Persp", "components": [{"type": "Camera", "fields": {"aspect": 2}},
+        {"type": "HorizontalFOVLock", "fields": {"fixedHorizontalFOV": 90}},
+        {"type": "ShowCameraHorizontalFOV", "fields": {"targetCamera": {"ref": "/Persp"}, "horizontalFOV": 90,
+                                                       "verticalFOV": 53.13}}]}]})"),
+                                                  "level.json");
+  EXPECT_FLOAT_EQ(tops[0]->GetComponent<Camera>()->orthographicSize(), 5);  // half the design height
+  auto* camera = tops[1]->GetComponent<Camera>();
+  EXPECT_FLOAT_EQ(camera->fieldOfView(), HorizontalFOVLock::VerticalFOV(90, 2));
+  auto* show = tops[1]->GetComponent<ShowCameraHorizontalFOV>();
+  EXPECT_EQ(show->targetCamera.get(), camera);
+  EXPECT_EQ(show->horizontalFOV, 90);
+  EXPECT_FLOAT_EQ(show->verticalFOV, 53.13f);
+  EXPECT_THROW(engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [{"name": "Bare",
+      "components": [{"type": "ShowCameraHorizontalFOV", "fields": {"targetCamera": {"ref": "/Bare"}}}]}]})"),
+                                                   "bad.json"),
+               engine::SceneError);
 }
 
 // ---- from Lua ----

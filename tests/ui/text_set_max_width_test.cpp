@@ -16,7 +16,7 @@
 #include "platform/engine/ui/ui.h"
 #include "ui/non_breaking_space_text.h"
 #include "ui/replace_emoji.h"
-#include "ui/ui_components.h"
+#include "ui/ui_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -150,7 +150,7 @@ TEST_F(TextSetMaxWidthTest, MissingCompanionsDoNothing) {
 TEST_F(TextSetMaxWidthTest, SceneFilesNameTheHelpersAndTheirCompanions) {
   engine::ComponentRegistry registry;
   engine::RegisterUiComponents(registry);
-  RegisterUiSystemComponents(registry);
+  registry.RegisterDescribed(UiClasses());
   auto scene = nlohmann::json::parse(R"({"objects": [
     {"name": "Label", "components": [
       {"type": "RectTransform", "fields": {"sizeDelta": [500, 20]}},

@@ -266,10 +266,7 @@ SpriteRenderer::SpriteRenderer(const SpriteRenderer& other)
   }
 }
 
-void SpriteRenderer::set_sprite(Handle<Sprite> sprite) {
-  owned_ = {};
-  sprite_ = std::move(sprite);
-}
+void SpriteRenderer::set_sprite(Handle<Sprite> sprite) { sprite_ = std::move(sprite); }
 
 void SpriteRenderer::AdoptSprite(OwnedSprite sprite) {
   sprite_ = Handle<Sprite>(sprite.sprite.get());

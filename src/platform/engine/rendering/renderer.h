@@ -121,9 +121,11 @@ class SpriteRenderer : public Renderer {
 
   // nullptr when unset or destroyed.
   Sprite* sprite() const { return sprite_.get(); }
-  // Shows a sprite someone else owns. Releases an adopted sprite.
+  // Shows a sprite someone else owns. An adopted sprite stays kept, so that it can be shown
+  // again (a sprite clip puts the renderer's own picture back when it stops).
   void set_sprite(Handle<Sprite> sprite);
-  // Shows a sprite and keeps it (with its texture) as long as it keeps showing it.
+  // Shows a sprite and keeps it (with its texture) until another is adopted or the renderer
+  // goes.
   void AdoptSprite(OwnedSprite sprite);
   Color color() const { return color_; }
   void set_color(Color color) { color_ = color; }
