@@ -32,6 +32,7 @@
 #include "sdk/apps_flyer_client_callback_lua.h"
 #include "sdk/apps_flyer_sdk_lua.h"
 #include "ui/screen_adjust_lua.h"
+#include "ui/ui_classes_lua.h"
 #include "ui/ui_rect_accessors_lua.h"
 
 namespace AppFramework {
@@ -73,6 +74,7 @@ constexpr LuaBindingRow kBindings[] = {
     // src/ui
     {"engine", &BindUiRectAccessors},
     {"_G", &BindScreenAdjust},
+    {"AppFramework", &BindDescribedUiClasses},
     // src/scene
     {"engine", &BindTransformExtensions},
     {"AppFramework", &BindCollectEffects},

@@ -20,7 +20,7 @@
 
 #include "base/lua_state_support.h"
 #include "core/lua_binder.h"
-#include "core/system_components.h"
+#include "core/system_classes.h"
 #include "platform/engine/builtin_components.h"
 #include "platform/engine/engine_classes.h"
 #include "platform/engine/objects/class_description.h"
@@ -179,7 +179,7 @@ class SceneProbe {
   // name stands for it in `expected` until ResolveTargets.
   std::optional<std::string> AddTarget(const engine::ValueType& type) {
     std::string name = "Target" + std::to_string(targets_.size());
-    if (*type.cpp == typeid(engine::GameObject)) {
+    if (*type.cpp == typeid(engine::GameObject) || *type.cpp == typeid(engine::Transform)) {  // every object has one
       targets_.push_back({{"name", name}, {"active", false}});
       return name;
     }
