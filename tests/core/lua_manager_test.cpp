@@ -12,7 +12,7 @@
 
 #include "bridge/lua_task.h"
 #include "core/lua_host_support.h"
-#include "core/system_components.h"
+#include "core/system_classes.h"
 #include "platform/engine/objects/behavior_tree.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "resources/util.h"
