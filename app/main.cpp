@@ -1,4 +1,5 @@
 // gamehost: runs a scene of the game host on a simulated device, headless.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -159,6 +160,17 @@ extern "C" void OnStopSignal(int signal) {
   stop_signal = signal;
 }
 
+// The wall-clock pacing of --realtime: sleeps until `until` in short steps, so that a stop
+// signal ends a long frame (a low --fps) at once rather than after its whole period.
+void SleepUntilOrStopSignal(std::chrono::steady_clock::time_point until) {
+  constexpr auto kStep = std::chrono::milliseconds(20);
+  while (stop_signal == 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return;
+    std::this_thread::sleep_until(std::min(until, now + kStep));
+  }
+}
+
 void InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -274,7 +286,7 @@ int Run(const RunOptions& o) {
       }
       if (o.realtime) {
         next += frame_period;
-        std::this_thread::sleep_until(next);
+        SleepUntilOrStopSignal(next);
       }
     }
     engine.SendApplicationQuit();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <cstdio>
 #include <string>
@@ -288,6 +289,47 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
   }
   std::fclose(f);
   return lines;
+}
+
+// In --realtime a frame of a low --fps lasts long on the wall clock; SIGTERM ends the run
+// without waiting for the rest of it.
+TEST(Runner, SigtermEndsARealtimeRunWithoutWaitingOutItsFrame) {
+  const std::string scene = Data("frames.json");
+  const std::string root = ::testing::TempDir() + "/runner-sigterm-realtime";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 2);
+    close(out[0]);
+    execl(GH_GAMEHOST, GH_GAMEHOST, "run", "--scene", scene.c_str(), "--device-root", root.c_str(), "--realtime",
+          "--fps", "0.05", "--frames", "3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string output;
+  char buffer[4096];
+  std::chrono::steady_clock::time_point signalled;
+  bool sent = false;
+  while (true) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+    if (!sent && output.find("INFO: frame 1") != std::string::npos) {
+      kill(child, SIGTERM);  // the run now sleeps out its 20-second frame
+      signalled = std::chrono::steady_clock::now();
+      sent = true;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(sent) << output;
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5)) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << output;
+  EXPECT_NE(output.find("stopping: "), std::string::npos) << output;
 }
 
 TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
