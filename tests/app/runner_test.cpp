@@ -291,45 +291,62 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
   return lines;
 }
 
-// In --realtime a frame of a low --fps lasts long on the wall clock; SIGTERM ends the run
-// without waiting for the rest of it.
-TEST(Runner, SigtermEndsARealtimeRunWithoutWaitingOutItsFrame) {
-  const std::string scene = Data("frames.json");
-  const std::string root = ::testing::TempDir() + "/runner-sigterm-realtime";
+// Runs gamehost with `args`, its standard error read as it comes; once `trigger` has appeared
+// there, sends SIGTERM. Gives the output, the wait status and how long the exit took after
+// the signal.
+struct SignalledRun {
+  bool signalled = false;
+  int status = 0;
+  std::string output;
+  std::chrono::steady_clock::duration after_signal{};
+};
+
+SignalledRun RunHostAndTerminateAfter(std::vector<std::string> args, const std::string& trigger) {
+  SignalledRun run;
   int out[2];
-  ASSERT_EQ(pipe(out), 0);
+  if (pipe(out) != 0) return run;
+  std::vector<char*> argv{const_cast<char*>(GH_GAMEHOST)};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return run;
   if (child == 0) {
     dup2(out[1], 2);
     close(out[0]);
-    execl(GH_GAMEHOST, GH_GAMEHOST, "run", "--scene", scene.c_str(), "--device-root", root.c_str(), "--realtime",
-          "--fps", "0.05", "--frames", "3", static_cast<char*>(nullptr));
+    execv(GH_GAMEHOST, argv.data());
     _exit(127);
   }
   close(out[1]);
-  std::string output;
   char buffer[4096];
-  std::chrono::steady_clock::time_point signalled;
-  bool sent = false;
+  std::chrono::steady_clock::time_point sent;
   while (true) {
     const ssize_t n = read(out[0], buffer, sizeof buffer);
     if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
-    if (!sent && output.find("INFO: frame 1") != std::string::npos) {
-      kill(child, SIGTERM);  // the run now sleeps out its 20-second frame
-      signalled = std::chrono::steady_clock::now();
-      sent = true;
+    run.output.append(buffer, static_cast<size_t>(n));
+    if (!run.signalled && run.output.find(trigger) != std::string::npos) {
+      kill(child, SIGTERM);
+      sent = std::chrono::steady_clock::now();
+      run.signalled = true;
     }
   }
   close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(sent) << output;
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5)) << output;
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << output;
-  EXPECT_NE(output.find("stopping: "), std::string::npos) << output;
+  waitpid(child, &run.status, 0);
+  run.after_signal = std::chrono::steady_clock::now() - sent;
+  return run;
+}
+
+// In --realtime a frame of a low --fps lasts long on the wall clock; SIGTERM ends the run
+// without waiting for the rest of it.
+TEST(Runner, SigtermEndsARealtimeRunWithoutWaitingOutItsFrame) {
+  const SignalledRun run = RunHostAndTerminateAfter(
+      {"run", "--scene", Data("frames.json"), "--device-root", ::testing::TempDir() + "/runner-sigterm-realtime",
+       "--realtime", "--fps", "0.05", "--frames", "3"},
+      "INFO: frame 1");  // the run then sleeps out its 20-second frame
+  ASSERT_TRUE(run.signalled) << run.output;
+  EXPECT_LT(run.after_signal, std::chrono::seconds(5)) << run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGTERM) << run.output;
+  EXPECT_NE(run.output.find("stopping: "), std::string::npos) << run.output;
 }
 
 TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
@@ -338,36 +355,13 @@ TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
   const std::string root = ::testing::TempDir() + "/runner-sigterm";
   std::filesystem::remove_all(root);
 
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(out[1], 2);
-    close(out[0]);
-    execl(GH_GAMEHOST, GH_GAMEHOST, "run", "--scene", scene.c_str(), "--install", package.c_str(), "--device-root",
-          root.c_str(), "--realtime", "--fps", "20", "--seconds", "120", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string output;
-  char buffer[4096];
-  bool signalled = false;
-  while (true) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    output.append(buffer, static_cast<size_t>(n));
-    if (!signalled && output.find("unpacking  1") != std::string::npos) {
-      kill(child, SIGTERM);
-      signalled = true;
-    }
-  }
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(signalled) << output;
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << output;
+  const SignalledRun run = RunHostAndTerminateAfter({"run", "--scene", scene, "--install", package, "--device-root",
+                                                     root, "--realtime", "--fps", "20", "--seconds", "120"},
+                                                    "unpacking  1");
+  const std::string& output = run.output;
+  ASSERT_TRUE(run.signalled) << output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << output;
+  EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGTERM) << output;
   EXPECT_NE(output.find("stopping: "), std::string::npos) << output;
 
   std::filesystem::path data;
