@@ -7,6 +7,7 @@
 #include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/scene_reader.h"
 #include "scene/scene_classes.h"
+#include "sdk/sdk_classes.h"
 #include "ui/rich_text_data.h"
 #include "ui/ui_classes.h"
 
@@ -17,6 +18,7 @@ engine::ClassTable& SystemClasses() {
     BridgeClasses();
     UiClasses();
     SceneClasses();
+    SdkClasses();
     engine::ClassTable& t = engine::ClassTable::Instance();
     DescribeGameBegin(t);
     DescribeMain(t);

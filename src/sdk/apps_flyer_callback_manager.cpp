@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "platform/engine/base/ascii.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/scene_manager.h"
 #include "sdk/apps_flyer_sdk.h"
+#include "sdk/sdk_classes.h"
 
 namespace AppFramework {
 namespace {
@@ -69,23 +71,9 @@ void AppsFlyerCallbackManager::Awake() {
   }
   // The plugin addresses its object by name for the whole run: no scene load replaces it.
   engine::SceneManager::DontDestroyOnLoad(gameObject());
-  engine::NativeMessages::Methods methods;
-  auto add = [&](const char* name, void (*fn)(const OptionalText&)) { methods[name] = fn; };
-  add("onPluginInitSuccess", &onPluginInitSuccess);
-  add("onPluginInitFailed", &onPluginInitFailed);
-  add("onStuffTurnChanged", &onStuffTurnChanged);
-  add("onInviteCode", &onInviteCode);
-  add("onBannerShow", &onBannerShow);
-  add("onBannerClicked", &onBannerClicked);
-  add("onBannerClose", &onBannerClose);
-  add("onInterstitialAdShow", &onInterstitialAdShow);
-  add("onInterstitialAdClicked", &onInterstitialAdClicked);
-  add("onInterstitialAdClose", &onInterstitialAdClose);
-  add("onRewardedVideoAdPlayStart", &onRewardedVideoAdPlayStart);
-  add("onRewardedVideoAdClosed", &onRewardedVideoAdClosed);
-  add("onRewardedVideoAdPlayClicked", &onRewardedVideoAdPlayClicked);
-  add("onReward", &onReward);
-  messages_ = engine::NativeMessages::Register(gameObject()->name(), std::move(methods));
+  // The message methods are those of the class's description.
+  messages_ = engine::NativeMessages::Register(
+      gameObject()->name(), engine::NativeMessageMethods(*SdkClasses().Find<AppsFlyerCallbackManager>(), this));
   log_listener_ = engine::Log::AddListener(
       [](const engine::LogLine& line) { ForwardErrorLog(line.text, line.stack_trace, line.level); });
 }
@@ -264,6 +252,26 @@ void AppsFlyerCallbackManager::ResetClassState() {
   std::swap(s.banner, fresh_values.banner);
   std::swap(s.interstitial, fresh_values.interstitial);
   std::swap(s.rewarded, fresh_values.rewarded);
+}
+
+void DescribeAppsFlyerCallbackManager(engine::ClassTable& table) {
+  using M = AppsFlyerCallbackManager;
+  table.Describe<M, engine::Component>("AppsFlyerCallbackManager")
+      .ScriptModule("AppsFlyerNS")
+      .StaticMethod<&M::onPluginInitSuccess>("onPluginInitSuccess")
+      .StaticMethod<&M::onPluginInitFailed>("onPluginInitFailed")
+      .StaticMethod<&M::onStuffTurnChanged>("onStuffTurnChanged")
+      .StaticMethod<&M::onInviteCode>("onInviteCode")
+      .StaticMethod<&M::onBannerShow>("onBannerShow")
+      .StaticMethod<&M::onBannerClicked>("onBannerClicked")
+      .StaticMethod<&M::onBannerClose>("onBannerClose")
+      .StaticMethod<&M::onInterstitialAdShow>("onInterstitialAdShow")
+      .StaticMethod<&M::onInterstitialAdClicked>("onInterstitialAdClicked")
+      .StaticMethod<&M::onInterstitialAdClose>("onInterstitialAdClose")
+      .StaticMethod<&M::onRewardedVideoAdPlayStart>("onRewardedVideoAdPlayStart")
+      .StaticMethod<&M::onRewardedVideoAdClosed>("onRewardedVideoAdClosed")
+      .StaticMethod<&M::onRewardedVideoAdPlayClicked>("onRewardedVideoAdPlayClicked")
+      .StaticMethod<&M::onReward>("onReward");
 }
 
 }  // namespace AppFramework

@@ -32,6 +32,10 @@
 #include "platform/engine/objects/component.h"
 #include "sdk/apps_flyer_base.h"
 
+namespace engine {
+class ClassTable;
+}
+
 namespace AppFramework {
 
 class AppsFlyerCallbackManager : public engine::Component {
@@ -50,7 +54,8 @@ class AppsFlyerCallbackManager : public engine::Component {
   // The live receiver, or nullptr. Any thread may read it; only the main thread may use it.
   static AppsFlyerCallbackManager* Instance() { return instance_.load(std::memory_order_acquire); }
 
-  // The message methods, by their wire names.
+  // The message methods, by their wire names (the named native messages reach them through
+  // the class's description).
   static void onPluginInitSuccess(const OptionalText& text);
   static void onPluginInitFailed(const OptionalText& text);
   static void onStuffTurnChanged(const OptionalText& text);
@@ -98,5 +103,9 @@ class AppsFlyerCallbackManager : public engine::Component {
   int log_listener_ = 0;
   std::unique_ptr<engine::NativeMessages::Registration> messages_;
 };
+
+// Describes the receiver in the class table: no saved fields (a scene may carry it); the
+// fourteen message methods, each taking one text or none.
+void DescribeAppsFlyerCallbackManager(engine::ClassTable& table);
 
 }  // namespace AppFramework

@@ -10,7 +10,9 @@
 #include <stdexcept>
 
 #include "platform/engine/objects/scene_manager.h"
+#include "platform/engine/objects/scene_reader.h"
 #include "sdk/apps_flyer_client_callback.h"
+#include "sdk/sdk_classes.h"
 #include "sdk_support.h"
 
 namespace AppFramework::testing {
@@ -255,6 +257,23 @@ TEST_F(ReceiverTest, ClassStateOutlivesTheReceiver) {
   engine::CreateGameObject("AppsFlyerCallbackManager")->AddComponent<Receiver>();
   Send("onInviteCode", std::string("k"));
   EXPECT_EQ(client->got, std::vector<std::string>{"code k"});
+}
+
+// A scene file may place the receiver: the object it names takes the messages (its methods
+// come from the class's description), a Java null arriving as none.
+TEST_F(ReceiverTest, AReceiverPlacedByASceneFileTakesTheMessages) {
+  engine::DestroyImmediate(Receiver::Instance()->gameObject());
+  engine::ComponentRegistry registry;
+  registry.RegisterDescribed(SdkClasses());
+  engine::SceneReader(registry).Build(nlohmann::json::parse(R"({"objects": [{"name": "AppsFlyerCallbackManager",
+      "components": [{"type": "AppsFlyerCallbackManager"}]}]})"),
+                                      "boot.json");
+  ASSERT_NE(Receiver::Instance(), nullptr);
+  auto client = std::make_shared<RecordingClient>();
+  Receiver::SetAppsFlyerClientListener(client);
+  Send("onInviteCode", std::string("k"));
+  Send("onInviteCode", std::nullopt);
+  EXPECT_EQ(client->got, (std::vector<std::string>{"code k", "code nil"}));
 }
 
 // The plugin addresses the receiver's object for the whole run: a scene load that replaces the
