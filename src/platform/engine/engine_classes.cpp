@@ -2,6 +2,7 @@
 
 #include "platform/engine/animation/animation.h"
 #include "platform/engine/animation/animator.h"
+#include "platform/engine/animation/tween.h"
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/assets/shader.h"
 #include "platform/engine/builtin_components.h"
@@ -30,6 +31,7 @@ ClassTable& EngineClasses() {
     DescribePhysics3DClasses(t);
     DescribeAnimationClasses(t);
     DescribeAnimator(t);
+    DescribeTweenClasses(t);
     DescribeCameraClasses(t);
     DescribeVirtualCamera(t);
     DescribeSortingGroup(t);

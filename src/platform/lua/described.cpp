@@ -250,7 +250,30 @@ void BindDescribedClass(LuaState& state, const engine::ClassDescription& d) {
   }
 }
 
+void BindDescribedEnum(LuaState& state, const engine::EnumDescription& e) {
+  lua_State* L = state.L();
+  detail::EnsureStack(L, 4);
+  detail::PushModule(L, e.script_module);
+  lua_pushlstring(L, e.name.data(), e.name.size());
+  lua_rawget(L, -2);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlstring(L, e.name.data(), e.name.size());
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+  }
+  for (const auto& [name, value] : e.values) {
+    lua_pushlstring(L, name.data(), name.size());
+    lua_pushnumber(L, static_cast<lua_Number>(value));
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 2);
+}
+
 void BindDescribedClasses(LuaState& state, const engine::ClassTable& table, const std::string& module) {
+  for (const engine::EnumDescription& e : table.enums())
+    if (e.script_module == module) BindDescribedEnum(state, e);
   for (const engine::ClassDescription& d : table.classes())
     if (d.script_module == module) BindDescribedClass(state, d);
 }

@@ -22,6 +22,7 @@
 namespace engine {
 class ClassDescription;
 class ClassTable;
+class EnumDescription;
 }  // namespace engine
 
 namespace luart {
@@ -29,7 +30,9 @@ namespace luart {
 class LuaState;
 
 void BindDescribedClass(LuaState& state, const engine::ClassDescription& description);
-// Every class of the table whose Lua module is `module`.
+// An enumeration: a table of numbers in its module (Module.Enum.Name).
+void BindDescribedEnum(LuaState& state, const engine::EnumDescription& description);
+// Every enumeration and class of the table whose Lua module is `module`.
 void BindDescribedClasses(LuaState& state, const engine::ClassTable& table, const std::string& module = "engine");
 
 }  // namespace luart

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/engine/base/log.h"
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/transform.h"
 
@@ -453,4 +454,52 @@ void ShutdownTweens(Engine& engine) {
 }
 
 }  // namespace detail
+void DescribeTweenClasses(ClassTable& table) {
+  table.Enum<PathType>("PathType").Value("Linear", PathType::Linear).Value("CatmullRom", PathType::CatmullRom);
+  table.Enum<PathMode>("PathMode")
+      .Value("Ignore", PathMode::Ignore)
+      .Value("Full3D", PathMode::Full3D)
+      .Value("TopDown2D", PathMode::TopDown2D)
+      .Value("Sidescroller2D", PathMode::Sidescroller2D);
+  table.Enum<Ease>("Ease")
+      .Value("Unset", Ease::Unset)
+      .Value("Linear", Ease::Linear)
+      .Value("InSine", Ease::InSine)
+      .Value("OutSine", Ease::OutSine)
+      .Value("InOutSine", Ease::InOutSine)
+      .Value("InQuad", Ease::InQuad)
+      .Value("OutQuad", Ease::OutQuad)
+      .Value("InOutQuad", Ease::InOutQuad)
+      .Value("InCubic", Ease::InCubic)
+      .Value("OutCubic", Ease::OutCubic)
+      .Value("InOutCubic", Ease::InOutCubic)
+      .Value("InQuart", Ease::InQuart)
+      .Value("OutQuart", Ease::OutQuart)
+      .Value("InOutQuart", Ease::InOutQuart)
+      .Value("InQuint", Ease::InQuint)
+      .Value("OutQuint", Ease::OutQuint)
+      .Value("InOutQuint", Ease::InOutQuint)
+      .Value("InExpo", Ease::InExpo)
+      .Value("OutExpo", Ease::OutExpo)
+      .Value("InOutExpo", Ease::InOutExpo)
+      .Value("InCirc", Ease::InCirc)
+      .Value("OutCirc", Ease::OutCirc)
+      .Value("InOutCirc", Ease::InOutCirc)
+      .Value("InBack", Ease::InBack)
+      .Value("OutBack", Ease::OutBack)
+      .Value("InOutBack", Ease::InOutBack)
+      .Value("InBounce", Ease::InBounce)
+      .Value("OutBounce", Ease::OutBounce)
+      .Value("InOutBounce", Ease::InOutBounce);
+  // The chaining setters (SetEase, OnComplete, ...) hand the tween back to scripts and are
+  // bound with it (base/engine_tween_lua.cpp).
+  table.Describe<Tween>("Tween")
+      .Method<&Tween::IsActive>("IsActive")
+      .Method<&Tween::IsComplete>("IsComplete")
+      .Method<&Tween::IsPlaying>("IsPlaying")
+      .Method<&Tween::Duration>("Duration")
+      .Method<&Tween::Delay>("Delay")
+      .StaticMethod<&Tweens::ActiveCount>("ActiveCount");
+}
+
 }  // namespace engine

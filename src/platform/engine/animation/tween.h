@@ -193,4 +193,9 @@ void UpdateTweens(Engine& engine, float dt);
 void ShutdownTweens(Engine& engine);
 }  // namespace detail
 
+class ClassTable;
+// Describes PathType, PathMode, Ease and the record Tween's queries (IsActive, IsComplete,
+// IsPlaying, Duration, Delay; the static ActiveCount) (class_description.h).
+void DescribeTweenClasses(ClassTable& table);
+
 }  // namespace engine

@@ -27,8 +27,9 @@
 //   function void(V), or a free function void(T&, V) / void(T*, V). `name` is the name
 //   scripts, scene files and reflection use. Flags: kSaved (stored with the scene: scene
 //   files may set it), kNoScript (not seen by scripts), kScriptReadOnly (scripts may read,
-//   not write it), kPositive / kFinite (a scene file's number must be above 0 / finite). Properties are inherited: a derived class has every
-//   property of its bases and may declare one of the same name again (the nearest wins).
+//   not write it), kPositive / kFinite (a scene file's number must be above 0 / finite).
+//   Properties are inherited: a derived class has every property of its bases and may
+//   declare one of the same name again (the nearest wins).
 // - SceneReads(reader) after a Property: the scene file gives the value in a form of its own
 //   (a font by its name); the reader turns the JSON into the property's value.
 // - SceneField(name, reader): a field only scene files have (a picture file, a list of
@@ -36,23 +37,33 @@
 // - StaticProperty<G, S>(name): G a pointer to a static variable or R(); S void(V).
 // - Method<F>(name) / StaticMethod<F>(name): methods callable by name with no or one
 //   argument. F: a member function, or a free function taking the object (T& or T*) first.
-//   Scripts call them, scene event bindings and animation events find them (without
-//   arguments, or with the event's argument), named native messages reach them (one text).
+//   Scripts call them; scene event bindings and animation events find them (named_call.h);
+//   named native messages reach those that take one text (NativeMessageMethods below).
 // - ScriptModule(name): the Lua module of the class (default "engine").
 // - Enum<E>(name).Value("Dynamic", E::Dynamic)...: an enumeration, described before the
-//   properties that use it. Scene files give an enumeration's value by its name or number.
+//   properties that use it. Scene files give an enumeration's value by its name or number;
+//   scripts see it as a table of numbers in its module ("engine" unless ScriptModule).
+//
+// Who reads the table: ComponentRegistry::Register / RegisterDescribed (scene_reader.h) make
+// scene component types of the described component classes, their fields the saved
+// properties (with setters) and scene fields of the class and its bases, their methods for
+// event bindings those without arguments; ComponentTypeBuilder::Inherit gives a class
+// registered field by field the saved fields of a described base. reflection::Registry
+// (reflection.h) and luart::BindDescribedClasses (platform/lua/described.h) read the rest.
 //
 // Values. Every property and method value is of one kind (ValueKind) with a C++ storage
 // type: Bool bool, Int int32_t (every signed integer type of up to 32 bits), Long int64_t
 // (every other integer type), Float float, Double double, String std::string (also
-// std::string_view and const char* results), OptionalText std::optional<std::string>, Vector2/3/4, Quaternion, Color, Rect Rect2D,
-// Enum int64_t (the enumerator's number), Object Object* (a pointer or Handle to an engine
-// class; the ValueType names that class), Strings std::vector<std::string>, Objects
-// std::vector<Handle<Object>> (a vector of pointers or Handles). Reading through the table
-// converts the declared C++ type to its storage type; writing converts back (an enumeration
-// from its number, an object pointer that the caller has checked to be of the named class).
-// Value is the boxed form of any storage (std::monostate for none); GetValue, SetValue and
-// Invoke convert (a Value of another kind is a ValueError naming both).
+// std::string_view and const char* results), OptionalText std::optional<std::string> (a
+// text or none: Java's null in native messages, nil for scripts, null in scene files),
+// Vector2/3/4, Quaternion, Color, Rect Rect2D, Enum int64_t (the enumerator's number),
+// Object Object* (a pointer or Handle to an engine class; the ValueType names that class),
+// Strings std::vector<std::string>, Objects std::vector<Handle<Object>> (a vector of
+// pointers or Handles). Reading through the table converts the declared C++ type to its
+// storage type; writing converts back (an enumeration from its number, an object pointer
+// that the caller has checked to be of the named class). Value is the boxed form of any
+// storage (std::monostate for none); GetValue, SetValue and Invoke convert (a Value of
+// another kind is a ValueError naming both).
 //
 // Self. Accessors take `void* self`: for an engine class the object as engine::Object*, for a
 // plain class a pointer to the declaring class itself (a derived object's pointer is
@@ -61,12 +72,16 @@
 // The process-wide table (ClassTable::Instance()) starts with Object; EngineClasses()
 // (engine_classes.h) adds every engine class once; the system's folders add theirs. Fill it
 // on the main thread before scripts or scenes read it; reading is safe from any thread.
+//
+// Changed since the first version: the kind OptionalText (Value holds std::optional<std::string>
+// after std::string), the flag kScriptReadOnly, NativeMessageMethods, Inherit, the enumerations'
+// script_module (bound for scripts).
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -121,6 +136,7 @@ class EnumDescription {
  public:
   std::string name;
   const std::type_info* type = nullptr;
+  std::string script_module = "engine";  // the Lua module scripts find it in
   std::vector<std::pair<std::string, int64_t>> values;  // in declared order
 
   // The name of a value; nullptr when it has none.
@@ -693,6 +709,10 @@ template <class E>
 class EnumDescriber {
  public:
   explicit EnumDescriber(EnumDescription& d) : d_(d) {}
+  EnumDescriber& ScriptModule(std::string module) {
+    d_.script_module = std::move(module);
+    return *this;
+  }
   EnumDescriber& Value(std::string name, E value) {
     d_.values.emplace_back(std::move(name), static_cast<int64_t>(static_cast<std::underlying_type_t<E>>(value)));
     return *this;
