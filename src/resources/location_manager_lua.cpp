@@ -7,16 +7,7 @@
 namespace AppFramework {
 
 void BindLocationManager(luart::LuaState& state) {
-  using engine::LocationInfo;
-  luart::Module(state, luart::kEngineModule)
-      .Class<LocationInfo>("LocationInfo")
-      .Property<&LocationInfo::latitude>("latitude")
-      .Property<&LocationInfo::longitude>("longitude")
-      .Property<&LocationInfo::altitude>("altitude")
-      .Property<&LocationInfo::horizontalAccuracy>("horizontalAccuracy")
-      .Property<&LocationInfo::verticalAccuracy>("verticalAccuracy")
-      .Property<&LocationInfo::timestamp>("timestamp");
-
+  // engine.LocationInfo comes with the engine's described classes (base/engine_lua.cpp).
   luart::Module(state, "AppFramework")
       .Class<LocationManager>("LocationManager")
       .StaticProperty<&LocationManager::Instanse>("Instanse")

@@ -8,7 +8,7 @@
 #include "platform/engine/files/location.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/lua/luart.h"
-#include "resources/location_manager_lua.h"
+#include "resources/resources_lua_support.h"
 
 using AppFramework::LocationManager;
 using engine::LocationService;
@@ -22,7 +22,7 @@ class LocationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LocationService::Reset();
-    AppFramework::BindLocationManager(lua_);
+    lua_test::BindResourcesClasses(lua_);
     lua_.DoString(R"(
       answers = {}
       function ask(wait)

@@ -10,6 +10,7 @@
 #include "platform/engine/cameras/sorting_group.h"
 #include "platform/engine/cameras/virtual_camera.h"
 #include "platform/engine/files/input.h"
+#include "platform/engine/files/location.h"
 #include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/object_classes.h"
 #include "platform/engine/physics/physics2d.h"
@@ -25,6 +26,7 @@ ClassTable& EngineClasses() {
     ClassTable& t = ClassTable::Instance();
     DescribeObjectClasses(t);
     DescribeInput(t);
+    DescribeLocationInfo(t);
     DescribeAssetClasses(t);
     DescribeShaderClasses(t);
     DescribePhysics2DClasses(t);

@@ -1,5 +1,6 @@
 #include "platform/engine/files/location.h"
 
+#include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/time.h"
 
 namespace engine {
@@ -61,6 +62,16 @@ void LocationService::Stop() {
 LocationInfo LocationService::lastData() const {
   Advance();
   return has_run_ ? config_.reading : LocationInfo{};
+}
+
+void DescribeLocationInfo(ClassTable& table) {
+  table.Describe<LocationInfo>("LocationInfo")
+      .Property<&LocationInfo::latitude>("latitude")
+      .Property<&LocationInfo::longitude>("longitude")
+      .Property<&LocationInfo::altitude>("altitude")
+      .Property<&LocationInfo::horizontalAccuracy>("horizontalAccuracy")
+      .Property<&LocationInfo::verticalAccuracy>("verticalAccuracy")
+      .Property<&LocationInfo::timestamp>("timestamp");
 }
 
 }  // namespace engine

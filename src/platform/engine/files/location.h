@@ -46,6 +46,10 @@ struct LocationInfo {
   bool operator==(const LocationInfo&) const = default;
 };
 
+class ClassTable;
+// Describes the record LocationInfo (read-only for scripts; class_description.h).
+void DescribeLocationInfo(ClassTable& table);
+
 class LocationService {
  public:
   struct Config {
