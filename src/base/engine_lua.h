@@ -1,23 +1,17 @@
 #pragma once
 // What scripts see of the engine's own classes (module "engine"), besides the value types
-// Vector2, Vector3, Vector4, Quaternion and Color and the root class Object that the runtime
-// registers itself:
+// Vector2, Vector3, Vector4, Quaternion and Color that the runtime registers itself.
+//
+// BindEngineBasics binds every class and enumeration of the class table whose module is
+// "engine" (platform/engine/objects/class_description.h, filled by EngineClasses()): each
+// class's properties and methods are said beside the class, in its Describe function (for
+// example GameObject, Component, Transform and Time in objects/object_classes.cpp, Camera in
+// cameras/camera.cpp, the UI classes in ui/ui.cpp, the physics records in physics/). It adds
+// by hand only what a description cannot say:
 //   Object       (static) Destroy(obj [, delay]), DestroyImmediate(obj)
-//   GameObject   GameObject.New([name]), GameObject.Find(name), transform, activeSelf,
-//                activeInHierarchy, tag, layer, go:SetActive(b), go:CompareTag(t),
-//                go:GetComponent(typeName) (the first component whose type is named so, or nil)
-//   Component    gameObject, transform, enabled, c:CompareTag(t)
-//   Transform    position, localPosition, rotation, localRotation, eulerAngles,
-//                localEulerAngles, localScale, parent, childCount, t:SetParent(p [, stays]),
-//                t:GetChild(i), t:Find(path)
-//   RectTransform anchoredPosition, sizeDelta, pivot, anchorMin, anchorMax (Vector2); the
-//                number accessors are bound beside UiRectAccessors (src/ui)
-//   Time         deltaTime, unscaledDeltaTime, time, unscaledTime, fixedTime, realtimeSinceStartup,
-//                frameCount (read-only), timeScale, fixedDeltaTime (read-write)
+//   GameObject   GameObject.New([name])
+//   Transform    t:SetParent(p [, worldPositionStays])
 //   Debug        Debug.Log(v), Debug.LogWarning(v), Debug.LogError(v): v as tostring shows it
-//   Asset, TextAsset (text, bytes), Texture2D (width, height), Sprite (texture, pixelsPerUnit),
-//   SpriteAtlas (tag, spriteCount, GetSprite(name)), Material, ObjectTemplate,
-//   AssetBundleManifest (GetAllAssetBundles, GetAllDependencies, GetDirectDependencies)
 //   Application  Application.Quit([exitCode]): ends the run after the current frame
 namespace luart {
 class LuaState;

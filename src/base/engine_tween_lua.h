@@ -14,7 +14,10 @@
 //   PathType         Linear, CatmullRom
 //   PathMode         Ignore, Full3D, TopDown2D, Sidescroller2D
 //   Ease             Unset, Linear, InSine ... InOutBounce (the numbers of tween.h)
-// Errors inside OnComplete are written to the engine log; the tween ends.
+// The queries, ActiveCount and the three enumerations are described with the engine's
+// classes (platform/engine/animation/tween.cpp) and bound by BindEngineBasics; BindTweens adds
+// the chaining setters, Kill and KillTarget. Errors inside OnComplete are written to the
+// engine log; the tween ends.
 namespace luart {
 class LuaState;
 }
