@@ -17,6 +17,10 @@ namespace gamehost {
 void InstallPackage(const engine::Device& device, const fs::path& package) {
   const fs::path installed = device.dataPath();
   if (device.platform() == engine::RuntimePlatform::AndroidPlayer) {
+    // As the system's installer, a file that is no readable package is refused before it
+    // replaces the installed one.
+    std::string why;
+    if (!engine::PackageArchive::TryOpen(package, &why)) throw std::runtime_error(why);
     fs::create_directories(installed.parent_path());
     // An install that was killed part-way left its temporary copy beside the package.
     AppFramework::RemoveStaleTempFiles(installed.parent_path().string(), false);

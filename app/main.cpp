@@ -224,6 +224,8 @@ int Run(const RunOptions& o) {
                     " at " + root.string());
   if (!o.resources.empty()) engine::TextResources::SetFolder(fs::absolute(o.resources));
   if (!o.install.empty()) InstallPackage(device.device(), o.install);
+  if (device.device().platform() == engine::RuntimePlatform::AndroidPlayer && !fs::exists(device.device().dataPath()))
+    engine::Log::Warning("no application package is installed on this device (give --install PACKAGE.apk)");
 
   engine::ComponentRegistry& registry = engine::ComponentRegistry::Instance();
   engine::RegisterBuiltinComponents(registry);

@@ -79,6 +79,11 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run --scene x --fps 1e-300", 2, "--fps must be from 0.001 to 1000000, got '1e-300'"},
       {"run --scene x --fps 1e7", 2, "--fps must be from 0.001 to 1000000"},
       {"run --scene " + std::string(GH_SOURCE_DIR) + "/tests/app/data", 1, "the scene is a folder, not a scene file"},
+      {"run --scene " + Data("frames.json") + " --install " + Data("quit.json"), 1,
+       "cannot open package " + Data("quit.json") + ": Not a zip archive"},
+      {"run --scene " + std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json --frames 5 --device-root " +
+           ::testing::TempDir() + "/runner-no-package",
+       1, "WARNING: no application package is installed on this device (give --install PACKAGE.apk)"},
       {"fly", 2, "unknown command 'fly'"},
       {"run --scene " + Data("frames.json") + " --input " + Data("bad_input.json"), 1,
        "bad_input.json: events[0]: \"time\" must be at least 0"},
