@@ -1,8 +1,11 @@
 #include "bridge/event_forwarders_lua.h"
 
+#include "bridge/bridge_classes.h"
 #include "bridge/event_forwarders.h"
 #include "bridge/listener_list_lua.h"
 #include "bridge/start_ext_behaviour.h"
+#include "platform/engine/objects/class_description.h"
+#include "platform/lua/described.h"
 #include "platform/lua/luart.h"
 
 namespace Extends {
@@ -23,9 +26,9 @@ void BindEventForwarders(luart::LuaState& state) {
   ForwarderClass<AccelerationExtBehaviour>(ext, "AccelerationExtBehaviour")
       .StaticMethod<&AccelerationExtBehaviour::getAccelerationExtBehaviour>("getAccelerationExtBehaviour")
       EXT_FN(AccelerationExtBehaviour, Onacceleration_Lua);
+  luart::BindDescribedClass(state, *AppFramework::BridgeClasses().Find<AnimationExt>());  // Event
   ForwarderClass<AnimationExt>(ext, "AnimationExt")
       .StaticMethod<&AnimationExt::getAnimationExtBehaviour>("getAnimationExtBehaviour")
-      .Method<&AnimationExt::Event>("Event")
       EXT_FN(AnimationExt, Event_Lua);
   ForwarderClass<Collision2DExtBehaviour>(ext, "Collision2DExtBehaviour")
       .StaticMethod<&Collision2DExtBehaviour::getCollision2DExtBehaviour>("getCollision2DExtBehaviour")

@@ -50,7 +50,9 @@ void DescribeGameBegin(engine::ClassTable& table) {
       .Property<&GameBegin::DebugMode, &GameBegin::DebugMode>("DebugMode", engine::kSaved)
       .Property<&GameBegin::IsOpenUpdate, &GameBegin::IsOpenUpdate>("IsOpenUpdate", engine::kSaved)
       .Property<&GameBegin::ConfName, &GameBegin::ConfName>("ConfName", engine::kSaved)
-      .Method<&GameBegin::setAppConfig>("setAppConfig");
+      .Method<&GameBegin::setAppConfig>("setAppConfig")
+      .StaticMethod<&GameBegin::Init>("Init")
+      .StaticProperty<&GameBegin::AppGameManager>("AppGameManager");
 }
 
 }  // namespace AppFramework

@@ -43,8 +43,9 @@ class GameBegin : public engine::Component {
   static inline engine::Handle<engine::GameObject> app_game_manager_;
 };
 
-// Describes GameBegin in the class table: DebugMode, IsOpenUpdate and ConfName are saved with
-// the scene; setAppConfig is callable by name.
+// Describes GameBegin in the class table, its whole face for scripts too: DebugMode,
+// IsOpenUpdate and ConfName are saved with the scene; setAppConfig is callable by name; Init
+// and AppGameManager are class-wide.
 void DescribeGameBegin(engine::ClassTable& table);
 
 }  // namespace AppFramework

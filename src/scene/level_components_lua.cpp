@@ -6,10 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/objects/class_description.h"
+#include "platform/lua/described.h"
 #include "platform/lua/luart.h"
 #include "scene/fish_path.h"
 #include "scene/level_marks.h"
 #include "scene/map_grids.h"
+#include "scene/scene_classes.h"
 #include "scene/small_effects.h"
 #include "scene/variants.h"
 
@@ -47,14 +50,14 @@ void SetSigns(PositionSign* p, std::shared_ptr<SignInfoList> v) { p->set_Signs(s
 }  // namespace
 
 void BindLevelComponents(luart::LuaState& state) {
+  // Their saved fields as their descriptions have them (map_grids.cpp, level_marks.cpp); the
+  // lists and the methods of several arguments here.
+  const engine::ClassTable& table = SceneClasses();
+  luart::BindDescribedClass(state, *table.Find<MapGrids>());
+  luart::BindDescribedClass(state, *table.Find<PositionSign>());
   luart::Module m(state, "AppFramework");
   m.Class<MapGrids, engine::Component>("MapGrids")
-      .Property<&MapGrids::col, &MapGrids::col>("col")
-      .Property<&MapGrids::row, &MapGrids::row>("row")
-      .Property<&MapGrids::gridSize, &MapGrids::gridSize>("gridSize")
       .Property<&GetGrids, &SetGrids>("grids")
-      .Property<&MapGrids::brushId, &MapGrids::brushId>("brushId")
-      .Property<&MapGrids::showGraphs, &MapGrids::showGraphs>("showGraphs")
       .Method<&MapGrids::WorldPoint2GridIndex>("WorldPoint2GridIndex")
       .Method<&MapGrids::getGridInfoByIndex>("getGridInfoByIndex")
       .Method<&MapGrids::setGridInfoByIndex>("setGridInfoByIndex")
@@ -72,9 +75,7 @@ void BindLevelComponents(luart::LuaState& state) {
       .Method<&ListAdd>("Add")
       .Method<&ListRemoveAt>("RemoveAt")
       .Method<&ListClear>("Clear");
-  m.Class<PositionSign, engine::Component>("PositionSign")
-      .Property<&PositionSign::objectSettingsFoldout, &PositionSign::set_objectSettingsFoldout>("objectSettingsFoldout")
-      .Property<&GetSigns, &SetSigns>("Signs");
+  m.Class<PositionSign, engine::Component>("PositionSign").Property<&GetSigns, &SetSigns>("Signs");
 }
 
 }  // namespace AppFramework

@@ -1,17 +1,15 @@
 #include "ui/screen_adjust_lua.h"
 
-#include "platform/lua/luart.h"
+#include "platform/engine/objects/class_description.h"
+#include "platform/lua/described.h"
 #include "ui/screen_adjust.h"
+#include "ui/ui_classes.h"
 
 namespace AppFramework {
 
 void BindScreenAdjust(luart::LuaState& state) {
-  luart::Module(state, "")
-      .Class<ScreenAdjust, engine::Component>("ScreenAdjust")
-      .Method<&ScreenAdjust::adjust>("adjust")
-      .Property<&ScreenAdjust::devHeight, &ScreenAdjust::devHeight>("devHeight")
-      .Property<&ScreenAdjust::devWidth, &ScreenAdjust::devWidth>("devWidth")
-      .Property<&ScreenAdjust::adjustwidth, &ScreenAdjust::adjustwidth>("adjustwidth");
+  // Everything scripts see of it is in its description (screen_adjust.cpp).
+  luart::BindDescribedClass(state, *UiClasses().Find<ScreenAdjust>());
 }
 
 }  // namespace AppFramework
