@@ -1,37 +1,44 @@
 // First-run unpack, whole program: the runner `gamehost` starts on a fresh simulated Android
-// device with a freshly installed package of 5,000 or 20,000 files (100 MiB in all) and runs
-// until the game's "Main" starts, against `cp -r` of the same loose files and `unzip -q` of the
-// same package in the same run.
+// device whose package is installed and runs until the game's "Main" starts, against `cp -r`
+// of the same loose files (and `unzip -q` of the same package) in the same run.
 //
-// The benchmark runs twice: screen:1 with the sample game's boot scene as it is, screen:0 with
-// the same scene less its "Screen" object (the software renderer that draws every frame), to
-// tell the unpack's own cost from the drawing's.
+// Cases (each iteration runs the runner and its references once, interleaved; the figures are
+// medians over the iterations):
+//   BM_FirstRunUnpack/screen/files     5,000 or 20,000 files, 100 MiB in all (log-normal sizes,
+//                                      median near 6 KiB, a few above 1 MiB), with the sample
+//                                      game's boot scene as it is (screen:1) or without its
+//                                      "Screen" object (screen:0);
+//   BM_LargeFiles/mib                  10 files of 10 or 40 MiB each (memory must not grow with
+//                                      the files);
+//   BM_WithInstall                     the 5,000-file package installed by the runner itself
+//                                      (--install), its peak memory;
+//   BM_ArchiveParts                    10 files of 25 MiB in a package made with
+//                                      --archive-parts 3 (the joined archive is held once).
 //
 // What is measured, per iteration:
 //   runner     fork/exec of gamehost until the package's "Main" writes its marker line to the
 //              (unbuffered) standard error; the runner is then killed, the run is over. This
-//              covers the process start, the boot scene, the version check, the unpack of the
-//              file list (web requests into the package, at most 50 in flight), the sync of
-//              the data folder, the stored version, the managers and the Lua start. The
-//              installation is not part of it: the package is put in place beforehand (a hard
-//              link at the installed package's path), as the system installer would.
+//              covers the process start, the boot scene, the version check, the unpack (copies
+//              on the I/O workers), the sync of the data folder, the stored version, the
+//              managers and the Lua start. The installation is not part of it unless the case
+//              says so: the package is put in place beforehand (a hard link at the installed
+//              package's path), as the system installer would.
 //   cp         fork/exec of `cp -r GAME DEST`.
 //   cp+sync    the same, then `sync -f DEST`: the runner makes the unpack durable with one
 //              sync of the file system before it stores the version, so this is the copy
 //              with the same durability.
-//   unzip+sync `unzip -q PACKAGE -d DEST`, then `sync -f DEST`: a plain extract of the whole
-//              package (which also holds the file list and name map), equally durable.
+//   unzip+sync `unzip -q PACKAGE -d DEST`, then `sync -f DEST` (the 5,000- and 20,000-file
+//              cases): a plain extract of the whole package, equally durable.
 // Each timed part starts after a sync(), so no one pays for another's write-back. The manual
-// time of the benchmark is the runner's; the counters give the copy times, the ratios
-// runner / cp, runner / (cp+sync) and runner / (unzip+sync), the runner's phases (start: to the first progress line;
-// copy: first to last progress line; finish: last progress line to "Main") and the peak
-// resident memory (ru_maxrss from wait4) of the runner and of cp.
+// time of the benchmark is the runner's median; the counters give the references' medians,
+// the ratios of the medians (x_cp_sync = runner / (cp+sync), x_unzip_sync), the runner's
+// phases (start: to the first progress line; copy: first to last progress line; finish: last
+// progress line to "Main") and the peak resident memory (ru_maxrss from wait4, the largest of
+// the iterations) of the runner and of cp.
 //
-// File sizes follow a log-normal spread (median near 6 KiB, a few files above 1 MiB: many
-// small scripts and data files, some large bundles) scaled to 100 MiB in all; two thirds of
-// the files hold random bytes (packed bundles, incompressible), one third text-like data. The
-// package is built with gh-package's defaults. Files go under the system's temporary folder
-// (TMPDIR), which must hold about 500 MiB.
+// Two thirds of the files hold random bytes (packed bundles, incompressible), one third
+// text-like data. The packages are built with gh-package's defaults. Files go under the
+// system's temporary folder (TMPDIR), which must hold about 1.5 GiB for the 40 MiB case.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -115,14 +122,21 @@ std::optional<double> RunTimed(const std::vector<std::string>& args, Finished* f
   return took;
 }
 
-// The game folder and its package, made once for the whole run.
+// What a corpus holds.
+struct CorpusSpec {
+  int files = 0;
+  uint64_t file_bytes = 0;  // 0: log-normal sizes, 100 MiB in all; else each file this size
+  int archive_parts = 0;    // > 0: the package brings the files in that many archive parts
+  bool operator==(const CorpusSpec&) const = default;
+};
+
+// The game folder and its package, made once for the cases that share them.
 struct Corpus {
   fs::path dir, game, package, scene, scene_without_screen;
   uint64_t bytes = 0;
+  CorpusSpec spec;
 
-  int files = 0;
-
-  explicit Corpus(int file_count) : files(file_count) {
+  explicit Corpus(const CorpusSpec& s) : spec(s) {
     std::string pattern = (fs::temp_directory_path() / "gh-unpack-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed under " + pattern);
     dir = pattern;
@@ -130,16 +144,22 @@ struct Corpus {
     package = dir / "game.apk";
     MakeGame();
     MakeScenes();
-    if (!RunTimed({GH_PACKAGE_TOOL, "build", "--input", game.string(), "--output", package.string(), "--quiet"}))
-      throw std::runtime_error("gh-package failed to build " + package.string());
+    std::vector<std::string> build = {GH_PACKAGE_TOOL, "build", "--input", game.string(), "--output", package.string(),
+                                      "--quiet"};
+    if (spec.archive_parts > 0) {
+      build.push_back("--archive-parts");
+      build.push_back(std::to_string(spec.archive_parts));
+    }
+    if (!RunTimed(build)) throw std::runtime_error("gh-package failed to build " + package.string());
   }
   ~Corpus() {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
 
-  void MakeGame() {
-    std::mt19937_64 rng(20240607);
+  std::vector<uint64_t> Sizes(std::mt19937_64& rng) const {
+    const int files = spec.files;
+    if (spec.file_bytes > 0) return std::vector<uint64_t>(files, spec.file_bytes);
     std::lognormal_distribution<double> spread(0.0, 1.6);
     std::vector<double> weights(files);
     for (double& w : weights) w = spread(rng);
@@ -154,12 +174,17 @@ struct Corpus {
     // The largest file takes up the rounding, so the total is exact.
     auto largest = std::max_element(sizes.begin(), sizes.end());
     *largest = *largest + kTotalBytes - total;
+    return sizes;
+  }
 
+  void MakeGame() {
+    std::mt19937_64 rng(20240607);
+    const std::vector<uint64_t> sizes = Sizes(rng);
     static constexpr const char* kWords[] = {"local", "function", "end", "return", "self", "then", "if",
                                              "table", "insert", "nil", "true", "false", "id", "name",
                                              "level", "reward", "coin", "=", "{", "}", ",", "\n"};
     std::vector<uint8_t> buffer;
-    for (int i = 0; i < files; ++i) {
+    for (int i = 0; i < spec.files; ++i) {
       fs::path path;
       buffer.clear();
       buffer.reserve(sizes[i] + 16);
@@ -214,12 +239,12 @@ struct Corpus {
   }
 };
 
-// One corpus at a time (each takes about 500 MiB of the temporary folder).
-Corpus& TheCorpus(int files) {
+// One corpus at a time (each takes up to 1.5 GiB of the temporary folder).
+Corpus& TheCorpus(const CorpusSpec& spec) {
   static std::unique_ptr<Corpus> corpus;
-  if (!corpus || corpus->files != files) {
+  if (!corpus || !(corpus->spec == spec)) {
     corpus.reset();
-    corpus = std::make_unique<Corpus>(files);
+    corpus = std::make_unique<Corpus>(spec);
   }
   return *corpus;
 }
@@ -232,15 +257,21 @@ struct RunnerRun {
   long maxrss_kib = 0;
 };
 
-RunnerRun RunRunner(const fs::path& root, const fs::path& scene) {
+// `install`: the package the runner installs itself (--install), else none (installed
+// beforehand).
+RunnerRun RunRunner(const fs::path& root, const fs::path& scene, const fs::path& install = {}) {
   RunnerRun run;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const auto start = Clock::now();
   // Frames without end: the run is over when "Main" has started.
-  const pid_t pid = Spawn({GH_GAMEHOST, "run", "--scene", scene.string(), "--device-root", root.string(), "--platform",
-                           "android", "--frames", "100000000"},
-                          fds[1]);
+  std::vector<std::string> args = {GH_GAMEHOST, "run", "--scene", scene.string(), "--device-root", root.string(),
+                                   "--platform", "android", "--frames", "100000000"};
+  if (!install.empty()) {
+    args.push_back("--install");
+    args.push_back(install.string());
+  }
+  const pid_t pid = Spawn(args, fds[1]);
   ::close(fds[1]);
   std::string pending, all;
   bool seen_progress = false, killed = false;
@@ -268,7 +299,9 @@ RunnerRun RunRunner(const fs::path& root, const fs::path& scene) {
         run.last_progress = now;
       } else if (!killed && line.find(kMainLine) != std::string::npos) {
         run.total = now;
-        run.ok = seen_progress;
+        run.ok = true;
+        // The archive-parts unpack shows no progress lines: its phases all count as copying.
+        if (!seen_progress) run.last_progress = now;
         ::kill(pid, SIGKILL);
         killed = true;
       }
@@ -288,94 +321,155 @@ size_t CountFiles(const fs::path& folder) {
   return n;
 }
 
-void BM_FirstRunUnpack(benchmark::State& state) {
-  Corpus& corpus = TheCorpus(static_cast<int>(state.range(1)));
-  const fs::path& scene = state.range(0) ? corpus.scene : corpus.scene_without_screen;
-  double runner_sum = 0, cp_sum = 0, sync_sum = 0, unzip_sum = 0, start_sum = 0, copy_sum = 0, finish_sum = 0;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// How a case runs.
+struct CaseSetup {
+  CorpusSpec corpus;
+  bool screen = false;   // the boot scene with its "Screen" object
+  bool install = false;  // the runner installs the package itself
+  bool unzip = false;    // time `unzip -q` + `sync -f` too
+};
+
+// Runs one case: per iteration the runner on a fresh device, then `cp -r` + `sync -f` (and
+// `unzip -q` + `sync -f`), each after a sync(); reports the medians and their ratios.
+void RunCase(benchmark::State& state, const CaseSetup& setup) {
+  Corpus& corpus = TheCorpus(setup.corpus);
+  const fs::path& scene = setup.screen ? corpus.scene : corpus.scene_without_screen;
+  std::vector<double> runner, cp, cp_sync, unzip_sync, start, copy, finish;
   long runner_peak = 0, cp_peak = 0;
   int iteration = 0;
+  {
+    // One run of each, untimed, so the first timed one finds the caches as the others do.
+    const fs::path root = corpus.dir / "device-warm-up";
+    const fs::path copy_dest = corpus.dir / "copy-warm-up";
+    if (!setup.install) {
+      const fs::path installed = root / "data" / "app" / kAppId / "base.apk";
+      fs::create_directories(installed.parent_path());
+      fs::copy_file(corpus.package, installed);
+    }
+    RunRunner(root, scene, setup.install ? corpus.package : fs::path());
+    RunTimed({"cp", "-r", corpus.game.string(), copy_dest.string()});
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    fs::remove_all(copy_dest, ignored);
+  }
   for (auto _ : state) {
     const fs::path root = corpus.dir / ("device-" + std::to_string(iteration));
-    const fs::path copy = corpus.dir / ("copy-" + std::to_string(iteration));
+    const fs::path copy_dest = corpus.dir / ("copy-" + std::to_string(iteration));
     const fs::path extract = corpus.dir / ("unzip-" + std::to_string(iteration));
     ++iteration;
     std::error_code ignored;
     fs::remove_all(root, ignored);  // left by a run that failed
-    fs::remove_all(copy, ignored);
+    fs::remove_all(copy_dest, ignored);
     fs::remove_all(extract, ignored);
-    const fs::path installed = root / "data" / "app" / kAppId / "base.apk";
-    fs::create_directories(installed.parent_path());
-    std::error_code link_error;
-    fs::create_hard_link(corpus.package, installed, link_error);
-    if (link_error) fs::copy_file(corpus.package, installed);
+    if (!setup.install) {
+      const fs::path installed = root / "data" / "app" / kAppId / "base.apk";
+      fs::create_directories(installed.parent_path());
+      std::error_code link_error;
+      fs::create_hard_link(corpus.package, installed, link_error);
+      if (link_error) fs::copy_file(corpus.package, installed);
+    }
 
     ::sync();
-    const RunnerRun run = RunRunner(root, scene);
+    const RunnerRun run = RunRunner(root, scene, setup.install ? corpus.package : fs::path());
     if (!run.ok) {
       state.SkipWithError(("the runner did not reach \"Main\" after an unpack; its log:\n" + run.log).c_str());
       break;
     }
     const fs::path data = root / "data" / "data" / kAppId / "files" / "appframework";
-    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(corpus.files)) {
+    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(corpus.spec.files)) {
       state.SkipWithError(("the data folder " + data.string() + " holds too few files").c_str());
       break;
     }
 
     ::sync();
     Finished cp_finished;
-    const std::optional<double> cp = RunTimed({"cp", "-r", corpus.game.string(), copy.string()}, &cp_finished);
-    const std::optional<double> sync = RunTimed({"sync", "-f", copy.string()});
-    if (!cp || !sync) {
+    const std::optional<double> cp_took = RunTimed({"cp", "-r", corpus.game.string(), copy_dest.string()}, &cp_finished);
+    const std::optional<double> sync_took = RunTimed({"sync", "-f", copy_dest.string()});
+    if (!cp_took || !sync_took) {
       state.SkipWithError("cp -r or sync -f failed");
       break;
     }
-    ::sync();
-    const auto unzip_start = Clock::now();
-    const bool unzipped = RunTimed({"unzip", "-q", corpus.package.string(), "-d", extract.string()}) &&
-                          RunTimed({"sync", "-f", extract.string()});
-    const double unzip_took = Seconds(Clock::now() - unzip_start);
-    if (!unzipped) {
-      state.SkipWithError("unzip -q or sync -f failed");
-      break;
+    if (setup.unzip) {
+      ::sync();
+      const auto unzip_start = Clock::now();
+      const bool unzipped = RunTimed({"unzip", "-q", corpus.package.string(), "-d", extract.string()}) &&
+                            RunTimed({"sync", "-f", extract.string()});
+      if (!unzipped) {
+        state.SkipWithError("unzip -q or sync -f failed");
+        break;
+      }
+      unzip_sync.push_back(Seconds(Clock::now() - unzip_start));
     }
-    unzip_sum += unzip_took;
     state.SetIterationTime(run.total);
-    runner_sum += run.total;
-    cp_sum += *cp;
-    sync_sum += *sync;
-    start_sum += run.first_progress;
-    copy_sum += run.last_progress - run.first_progress;
-    finish_sum += run.total - run.last_progress;
+    runner.push_back(run.total);
+    cp.push_back(*cp_took);
+    cp_sync.push_back(*cp_took + *sync_took);
+    start.push_back(run.first_progress);
+    copy.push_back(run.last_progress - run.first_progress);
+    finish.push_back(run.total - run.last_progress);
     runner_peak = std::max(runner_peak, run.maxrss_kib);
     cp_peak = std::max(cp_peak, cp_finished.maxrss_kib);
 
     fs::remove_all(root, ignored);
-    fs::remove_all(copy, ignored);
+    fs::remove_all(copy_dest, ignored);
     fs::remove_all(extract, ignored);
   }
-  if (iteration == 0 || runner_sum == 0) return;
-  using benchmark::Counter;
-  state.counters["cp_s"] = Counter(cp_sum, Counter::kAvgIterations);
-  state.counters["cp_sync_s"] = Counter(cp_sum + sync_sum, Counter::kAvgIterations);
-  state.counters["x_cp"] = runner_sum / cp_sum;
-  state.counters["x_cp_sync"] = runner_sum / (cp_sum + sync_sum);
-  state.counters["unzip_sync_s"] = Counter(unzip_sum, Counter::kAvgIterations);
-  state.counters["x_unzip_sync"] = runner_sum / unzip_sum;
-  state.counters["start_s"] = Counter(start_sum, Counter::kAvgIterations);
-  state.counters["copy_s"] = Counter(copy_sum, Counter::kAvgIterations);
-  state.counters["finish_s"] = Counter(finish_sum, Counter::kAvgIterations);
+  if (runner.empty()) return;
+  state.counters["runner_s"] = Median(runner);
+  state.counters["cp_s"] = Median(cp);
+  state.counters["cp_sync_s"] = Median(cp_sync);
+  state.counters["x_cp_sync"] = Median(runner) / Median(cp_sync);
+  if (!unzip_sync.empty()) {
+    state.counters["unzip_sync_s"] = Median(unzip_sync);
+    state.counters["x_unzip_sync"] = Median(runner) / Median(unzip_sync);
+  }
+  state.counters["start_s"] = Median(start);
+  state.counters["copy_s"] = Median(copy);
+  state.counters["finish_s"] = Median(finish);
   state.counters["runner_peak_MiB"] = static_cast<double>(runner_peak) / 1024.0;
   state.counters["cp_peak_MiB"] = static_cast<double>(cp_peak) / 1024.0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
-  state.SetLabel(std::to_string(corpus.files) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB");
+  state.SetLabel(std::to_string(corpus.spec.files) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB" +
+                 (setup.install ? ", --install" : "") +
+                 (corpus.spec.archive_parts ? ", " + std::to_string(corpus.spec.archive_parts) + " archive parts" : ""));
 }
 
+void BM_FirstRunUnpack(benchmark::State& state) {
+  RunCase(state, {.corpus = {.files = static_cast<int>(state.range(1))}, .screen = state.range(0) != 0, .unzip = true});
+}
+
+void BM_LargeFiles(benchmark::State& state) {
+  RunCase(state, {.corpus = {.files = 10, .file_bytes = static_cast<uint64_t>(state.range(0)) << 20}});
+}
+
+void BM_WithInstall(benchmark::State& state) {
+  RunCase(state, {.corpus = {.files = 5000}, .install = true});
+}
+
+void BM_ArchiveParts(benchmark::State& state) {
+  RunCase(state, {.corpus = {.files = 10, .file_bytes = 25ull << 20, .archive_parts = 3}});
+}
+
+// In this order, so that the cases that share a corpus run one after the other.
 BENCHMARK(BM_FirstRunUnpack)
     ->ArgNames({"screen", "files"})
     ->Args({1, 5000})
     ->Args({0, 5000})
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_WithInstall)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_FirstRunUnpack)
+    ->ArgNames({"screen", "files"})
     ->Args({0, 20000})
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_LargeFiles)->ArgName("mib")->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_ArchiveParts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 // Fuzzes the extraction of the packaged zip archive (the archive-parts unpack) into a scratch
-// data folder, asserting:
+// data folder, and the same bytes read as the installed package (engine::PackageArchive),
+// asserting:
 //   - the extraction ends, with an error text or without;
 //   - everything it leaves is a regular file or a folder inside the data folder (no link),
 //     and nothing appears beside the data folder;
-//   - an archive refused for an unsafe entry name leaves the data folder empty.
+//   - an archive refused for an unsafe entry name leaves the data folder empty;
+//   - the package opens or is refused with a reason, and each entry's read ends, handing no
+//     more than the entry's declared size, in blocks no larger than a block.
 // Input: a first byte of 0 takes the rest as the archive. Any other first byte builds the
 // archive from the rest (past the archive's checksums): fields split at NUL bytes, each
 // entry a name and its contents (a name ending in "/" is a folder entry).
@@ -17,11 +20,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/archive_parts_unpack.h"
+#include "platform/engine/files/package_archive.h"
 
 #include "fuzz_input.h"
 
@@ -114,5 +121,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path relative = it->path().lexically_relative(folder);
     Check(!relative.empty() && *relative.begin() != "..", "extracted inside the data folder");
   }
+
+  const fs::path package = Scratch() / "package.apk";
+  {
+    std::ofstream out(package, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  }
+  std::string why;
+  const std::unique_ptr<engine::PackageArchive> opened = engine::PackageArchive::TryOpen(package, &why);
+  if (!opened) {
+    Check(!why.empty(), "a refused package says why");
+  } else {
+    for (const std::string& name : opened->List()) {
+      const uint64_t declared = opened->Stat(name)->size;
+      uint64_t got = 0;
+      try {
+        opened->ReadBlocks(name, [&](std::span<uint8_t> block) {
+          Check(block.size() <= engine::PackageArchive::kBlockSize, "blocks no larger than a block");
+          got += block.size();
+        });
+        Check(got == declared, "a read that ends well hands exactly the declared size");
+      } catch (const std::runtime_error&) {
+      }
+      Check(got <= declared, "no more than the declared size");
+    }
+  }
+  fs::remove(package);
   return 0;
 }

@@ -6,6 +6,7 @@
 namespace AppFramework {
 
 using engine::AtomicFile;
+using engine::BlockSink;
 using engine::CopyFileAtomic;
 using engine::FileSync;
 using engine::IsAtomicWriteTempName;

@@ -316,7 +316,9 @@ engine::Task Main::CopyConfigFileRoutine() {
     co_await reader.Read(source, read);
     if (read.ok()) {
       try {
-        WriteFileAtomic(target, read.bytes);
+        // Not synced: a copy lost to a power cut fails the resume check (the unpack then starts
+        // afresh), and the completed unpack syncs the file system before the version is stored.
+        WriteFileAtomic(target, read.bytes, FileSync::None);
       } catch (const std::exception& e) {
         Fail(e.what());
         co_return;

@@ -1,5 +1,6 @@
 #include "core/file_list_unpack.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/file_util.h"
@@ -7,6 +8,7 @@
 #include "core/unpack_names.h"
 #include "platform/engine/base/ascii.h"
 #include "platform/engine/base/log.h"
+#include "resources/lzma_codec.h"
 #include "platform/engine/base/text_resources.h"
 #include "resources/util.h"
 
@@ -123,7 +125,20 @@ engine::Task FileListUnpack::SameListsAsInstalled(const std::string& name_map_fi
   std::optional<std::vector<uint8_t>> packed;
   co_await TakePackedList(reader, packed_name, use_xor, packed);
   const std::optional<std::vector<uint8_t>> packed_copy = KeptBytes(data_path + unpack_names::kPackedList);
-  same = packed && packed_copy && *packed == *packed_copy;
+  if (!packed || !packed_copy || *packed != *packed_copy) co_return;
+  // And the file list unpacked from it (the lists are written without a sync of their own).
+  const std::optional<std::vector<uint8_t>> list = KeptBytes(data_path + unpack_names::kList);
+  if (!list) co_return;
+  try {
+    size_t at = 0;
+    bool equal = true;
+    LzmaFileCodec::DecompressBlocks(data_path + unpack_names::kPackedList, [&](std::span<uint8_t> block) {
+      equal = equal && list->size() - at >= block.size() && std::equal(block.begin(), block.end(), list->begin() + long(at));
+      at += block.size();
+    });
+    same = equal && at == list->size();
+  } catch (const std::exception&) {
+  }
 }
 
 void FileListUnpack::Stop(std::string message) {
@@ -178,7 +193,9 @@ engine::Task FileListUnpack::CopyNameMap() {
   co_await reader_.Read(map_name, read);
   if (read.ok()) {
     try {
-      WriteFileAtomic(map_copy_, read.bytes);
+      // Not synced: a copy lost to a power cut fails the resume check (SameListsAsInstalled),
+      // and the completed unpack syncs the whole data folder.
+      WriteFileAtomic(map_copy_, read.bytes, FileSync::None);
     } catch (const std::exception& e) {
       Stop(e.what());
       co_return;
@@ -220,8 +237,9 @@ engine::Task FileListUnpack::UnpackFileList() {
       co_return;
     }
     try {
-      WriteFileAtomic(unmasked_copy, *packed);
-      Util::DecompressFileLZMA(unmasked_copy, list_path);
+      // Not synced, as the name map's copy; the pending list below is, before any copy.
+      WriteFileAtomic(unmasked_copy, *packed, FileSync::None);
+      LzmaFileCodec::DecompressFile(unmasked_copy, list_path, FileSync::None);
     } catch (const std::exception& e) {
       Stop(std::string("cannot unpack the file list: ") + e.what());
       co_return;
@@ -229,7 +247,10 @@ engine::Task FileListUnpack::UnpackFileList() {
   }
   if (!fs::exists(pending_path)) {
     try {
-      WriteFileAtomic(pending_path, ReadFileBytes(list_path));
+      // Its content is synced before it takes its name: a power cut may lose the list (the next
+      // start then unpacks afresh), never leave it short (which would resume with files left
+      // out). Its folder is synced with the data folder at the end.
+      WriteFileAtomic(pending_path, ReadFileBytes(list_path), FileSync::Content);
     } catch (const std::exception& e) {
       Stop(e.what());
     }

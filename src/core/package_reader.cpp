@@ -97,7 +97,8 @@ engine::FileSource PackageReader::Source(const std::string& relative) const {
   if (!IsSafeRelativePath(relative, &reason)) throw UnsafePathError(relative, reason);
   if (through_requests_) {
     if (package_path_.empty()) throw std::runtime_error(folder_ + ": not an address into a package");
-    return engine::FileSource::InPackage(package_path_, package_prefix_ + relative);
+    if (!package_) package_ = engine::PackageArchive::OpenShared(package_path_);
+    return engine::FileSource::InPackage(package_path_, package_prefix_ + relative, package_);
   }
   return engine::FileSource::File(ConfinedPath(folder_, relative).string());
 }
@@ -105,9 +106,9 @@ engine::FileSource PackageReader::Source(const std::string& relative) const {
 std::vector<std::string> PackageReader::RepeatedNames() const {
   std::vector<std::string> names;
   if (!through_requests_ || package_path_.empty()) return names;
-  const std::shared_ptr<engine::PackageArchive> package = engine::PackageArchive::OpenShared(package_path_);
-  if (!package) return names;
-  for (const std::string& name : package->RepeatedNames()) {
+  if (!package_) package_ = engine::PackageArchive::OpenShared(package_path_);
+  if (!package_) return names;
+  for (const std::string& name : package_->RepeatedNames()) {
     if (name.starts_with(package_prefix_)) names.push_back(name.substr(package_prefix_.size()));
   }
   return names;

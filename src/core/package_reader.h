@@ -18,6 +18,10 @@
 #include "platform/engine/files/file_io.h"
 #include "platform/engine/objects/task.h"
 
+namespace engine {
+class PackageArchive;
+}
+
 namespace AppFramework {
 
 struct PackageRead {
@@ -48,8 +52,9 @@ class PackageReader {
   engine::Task Read(const std::string& relative, PackageRead& out) const;
 
   // Where the engine's I/O workers (file_io.h) read the packaged file `relative`: the
-  // installed package's entry on Android, the file of the plain folder elsewhere. A refused
-  // name throws UnsafePathError.
+  // installed package's entry on Android (the package opened once for this reader and its
+  // copies, so all the reads it hands out read one package), the file of the plain folder
+  // elsewhere. A refused name throws UnsafePathError.
   engine::FileSource Source(const std::string& relative) const;
 
   // The names (relative to the folder) that the installed package gives to more than one
@@ -74,6 +79,7 @@ class PackageReader {
   // Android: the installed package's path and the folder's entry prefix in it (unescaped).
   std::string package_path_;
   std::string package_prefix_;
+  mutable std::shared_ptr<const engine::PackageArchive> package_;  // opened by the first Source
   bool through_requests_;
 };
 

@@ -180,7 +180,13 @@ void LzmaFileCodec::CompressFile(const std::string& in_path, const std::string& 
   out.Commit();
 }
 
-void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string& out_path) {
+void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string& out_path, FileSync sync) {
+  AtomicFile out(out_path, sync);
+  DecompressBlocks(in_path, [&](std::span<uint8_t> block) { out.Write(block); });
+  out.Commit();
+}
+
+void LzmaFileCodec::DecompressBlocks(const std::string& in_path, const BlockSink& sink) {
   InputFile in(in_path);
   uint8_t head[kHeaderSize];
   if (in.ReadFull(head, sizeof head) != sizeof head) Fail(in_path, "truncated header");
@@ -215,7 +221,6 @@ void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string
   lzma_ret ret = lzma_raw_decoder(&stream.strm, filters);
   if (ret != LZMA_OK) Fail(in_path, "cannot start the decoder: " + CoderError(ret));
 
-  AtomicFile out(out_path);
   std::vector<uint8_t> in_buffer(kInBufferSize);
   std::vector<uint8_t> out_buffer(kOutBufferSize);
   lzma_stream& strm = stream.strm;
@@ -238,7 +243,7 @@ void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string
     strm.avail_out = want;
     ret = lzma_code(&strm, at_end ? LZMA_FINISH : LZMA_RUN);
     const size_t got = want - strm.avail_out;
-    out.Write(out_buffer.data(), got);
+    if (got > 0) sink(std::span<uint8_t>(out_buffer.data(), got));
     produced += got;
     if (ret == LZMA_STREAM_END) break;  // end marker: the output ends here
     const bool stuck = at_end && got == 0 && strm.avail_in == in_before;
@@ -249,7 +254,6 @@ void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string
     }
     if (ret != LZMA_OK) Fail(in_path, CoderError(ret));
   }
-  out.Commit();
 }
 
 }  // namespace AppFramework

@@ -29,6 +29,8 @@
 #include <span>
 #include <string>
 
+#include "base/file_util.h"
+
 namespace AppFramework {
 
 class LzmaFileCodec {
@@ -53,7 +55,10 @@ class LzmaFileCodec {
   };
 
   static void CompressFile(const std::string& in_path, const std::string& out_path);
-  static void DecompressFile(const std::string& in_path, const std::string& out_path);
+  // `sync`: how far the output is made durable (base/file_util.h).
+  static void DecompressFile(const std::string& in_path, const std::string& out_path, FileSync sync = FileSync::Full);
+  // Decodes as DecompressFile does, handing the output to `sink` block by block.
+  static void DecompressBlocks(const std::string& in_path, const BlockSink& sink);
 
   // Parses and checks the 13 header bytes; throws std::runtime_error on a bad header.
   static Header ParseHeader(std::span<const uint8_t, kHeaderSize> bytes);

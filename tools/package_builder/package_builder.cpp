@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -147,6 +148,17 @@ Bytes GeneratePicture(const std::string& name) {
     }
   }
   return EndsWith(engine::AsciiLower(name), ".png") ? engine::EncodePng(image) : engine::EncodeJpeg(image, 85);
+}
+
+// Whether deflating the bytes makes them smaller by at least a twentieth, judged on their first
+// 256 KiB with zlib's fastest level.
+bool DeflateShrinks(const Bytes& bytes) {
+  const uLong sample = static_cast<uLong>(std::min<size_t>(bytes.size(), 256u << 10));
+  if (sample == 0) return false;
+  Bytes out(compressBound(sample));
+  uLongf out_size = static_cast<uLongf>(out.size());
+  if (compress2(out.data(), &out_size, bytes.data(), sample, 1) != Z_OK) return true;
+  return out_size < sample - sample / 20;
 }
 
 // The file list compressed the way the host decompresses it.
@@ -307,16 +319,23 @@ PackageContents BuildPackageContents(const PackageInput& pkg) {
   }
 
   const std::string assets = kAssetsPrefix;
-  const bool deflate = pkg.compress;
+  // Deflated unless that does not make it smaller (packed bundles, pictures, random bytes).
+  auto deflate = [&](const Bytes& bytes) { return pkg.compress && DeflateShrinks(bytes); };
   // The game's entries: the name map, the packed list and the listed files.
   std::vector<ArchiveEntry> game;
-  if (pkg.md5_names) game.push_back({out.name_map_file, ToBytes(out.name_map), deflate});
+  if (pkg.md5_names) {
+    Bytes map = ToBytes(out.name_map);
+    const bool compress = deflate(map);
+    game.push_back({out.name_map_file, std::move(map), compress});
+  }
   // Pictures and the LZMA list are compressed already.
   game.push_back({list_stored, mask(PackList(out.file_list), list_stored), false});
   for (const GameFile* file : files) {
     const std::string stored = stored_name(file->path);
     out.stored_names[file->path] = stored;
-    game.push_back({stored, mask(file->bytes, stored), deflate});
+    Bytes bytes = mask(file->bytes, stored);
+    const bool compress = deflate(bytes);
+    game.push_back({stored, std::move(bytes), compress});
   }
   json config = pkg.config;
   if (pkg.archive_parts > 0) {
@@ -332,7 +351,9 @@ PackageContents BuildPackageContents(const PackageInput& pkg) {
   }
   std::string config_text = config.dump(2);
   config_text += '\n';
-  out.entries.push_back({assets + kConfigName, ToBytes(config_text), deflate});
+  Bytes config_bytes = ToBytes(config_text);
+  const bool compress_config = deflate(config_bytes);
+  out.entries.push_back({assets + kConfigName, std::move(config_bytes), compress_config});
   out.entries.push_back({assets + picture_name, pkg.picture.empty() ? GeneratePicture(picture_name) : pkg.picture, false});
   for (auto& entry : game) out.entries.push_back({assets + entry.name, std::move(entry.bytes), entry.compress});
 

@@ -18,6 +18,10 @@
 // list and each listed file are XOR-masked with their own stored name as the key, which is
 // how the host unmasks them. config.json, the picture and the name map are never masked.
 //
+// Entries are deflated, except those that deflating would not make smaller (judged on their
+// first 256 KiB: packed bundles, pictures, random bytes), which are stored as they are, as
+// application packages store media that is compressed already; --store stores every entry.
+//
 // The file list ("files.txt" once unpacked) has one line per listed file, sorted by path:
 // packaged path + "|" + the md5 (32 hex digits) or the size in bytes of the file's content
 // as it lands in the data folder. The host keeps that second field without reading it.
@@ -102,7 +106,8 @@ struct PackageInput {
   bool xor_mask = false;                           // needs md5_names
   std::string pbxor_key = AppConst::kDefaultPbxorKey;  // names the map (never logged)
   ListValue list_value = ListValue::Md5;
-  bool compress = true;                            // false: every entry stored uncompressed
+  bool compress = true;                            // false: every entry stored uncompressed (true:
+                                                   // deflated where that makes it smaller)
   // > 0: the game files travel in one zip archive cut into this many parts instead of one
   // entry each (see "Archive parts" above).
   int archive_parts = 0;

@@ -159,10 +159,15 @@ bool FileIsMissing(const std::string& path) {
   return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+// The archive a source reads, opened (or null when it cannot be).
+std::shared_ptr<const PackageArchive> ArchiveOf(const FileSource& source) {
+  return source.archive ? source.archive : PackageArchive::OpenShared(source.path);
+}
+
 // Why a source read nothing.
 std::string MissingReason(const FileSource& source) {
   if (source.entry.empty()) return source.path + ": no such file";
-  if (!PackageArchive::OpenShared(source.path)) return source.path + ": no such package";
+  if (!ArchiveOf(source)) return source.path + ": no such package";
   return source.Name() + ": no such entry in the package";
 }
 
@@ -174,7 +179,7 @@ bool ReadSourceBlocks(const FileSource& source, const BlockSink& sink) {
     ReadFileBlocks(source.path, sink);
     return true;
   }
-  const std::shared_ptr<PackageArchive> archive = PackageArchive::OpenShared(source.path);
+  const std::shared_ptr<const PackageArchive> archive = ArchiveOf(source);
   return archive && archive->ReadBlocks(source.entry, sink);
 }
 
@@ -186,7 +191,7 @@ std::optional<uint64_t> SourceSize(const FileSource& source) {
     ::close(fd);
     return static_cast<uint64_t>(st.st_size);
   }
-  const std::shared_ptr<PackageArchive> archive = PackageArchive::OpenShared(source.path);
+  const std::shared_ptr<const PackageArchive> archive = ArchiveOf(source);
   if (!archive || !archive->Contains(source.entry)) return std::nullopt;
   return archive->Stat(source.entry)->size;
 }
@@ -223,9 +228,9 @@ std::shared_ptr<FileOperation> FileIo::Copy(FileSource source, std::string targe
   job->work = [source = std::move(source), target = std::move(target),
                transform = std::move(transform)](FileOperation::Job& out) {
     // The target is made only once the source is known to be there.
-    std::shared_ptr<PackageArchive> archive;
+    std::shared_ptr<const PackageArchive> archive;
     if (source.entry.empty() ? FileIsMissing(source.path)
-                             : !(archive = PackageArchive::OpenShared(source.path)) || !archive->Contains(source.entry)) {
+                             : !(archive = ArchiveOf(source)) || !archive->Contains(source.entry)) {
       out.status = FileOperation::Status::Missing;
       out.error = MissingReason(source);
       return;

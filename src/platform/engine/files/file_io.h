@@ -56,14 +56,22 @@
 
 namespace engine {
 
+class PackageArchive;
+
 // Where a file operation reads: a plain file, or a file entry of a zip archive (the installed
 // package, read through PackageArchive::OpenShared, so it stays open between reads).
 struct FileSource {
   std::string path;   // the file, or the archive
   std::string entry;  // the entry's name in the archive; empty for a plain file
+  // The archive at `path`, opened already: a caller reading many entries of one package opens
+  // it once (and reads them all from the same file, should it be replaced meanwhile).
+  std::shared_ptr<const PackageArchive> archive;
 
-  static FileSource File(std::string path) { return {std::move(path), {}}; }
-  static FileSource InPackage(std::string package, std::string entry) { return {std::move(package), std::move(entry)}; }
+  static FileSource File(std::string path) { return {std::move(path), {}, nullptr}; }
+  static FileSource InPackage(std::string package, std::string entry,
+                              std::shared_ptr<const PackageArchive> opened = nullptr) {
+    return {std::move(package), std::move(entry), std::move(opened)};
+  }
   // "path" or "package!/entry", as messages name it.
   std::string Name() const { return entry.empty() ? path : path + "!/" + entry; }
 };

@@ -61,6 +61,18 @@ void SyncOpened(const std::string& folder, int (*sync)(int)) {
   ::close(fd);
 }
 
+// Starts the write-back of the bytes of `fd` from `flushed` to `written` (sync_file_range)
+// once at least `chunk` of them wait, and moves `flushed` on. Elsewhere than Linux: nothing.
+void StartWriteBackOf(int fd, uint64_t& flushed, uint64_t written, uint64_t chunk) {
+#ifdef __linux__
+  if (written < flushed + chunk || written == flushed) return;
+  ::sync_file_range(fd, static_cast<off_t>(flushed), static_cast<off_t>(written - flushed), SYNC_FILE_RANGE_WRITE);
+  flushed = written;
+#else
+  (void)fd, (void)flushed, (void)written, (void)chunk;
+#endif
+}
+
 // Writes all of `data` to `fd`, throwing "cannot write file '<path>': ..." on failure.
 void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path) {
   while (size > 0) {
@@ -250,13 +262,13 @@ void InPlaceFile::Write(std::span<const uint8_t> bytes) {
   if (fd_ < 0) throw std::logic_error("InPlaceFile::Write after Finish: " + path_);
   WriteAll(fd_, bytes.data(), bytes.size(), path_);
   written_ += bytes.size();
+  // A large file's write-back starts as it goes, so that it overlaps the rest of the copy.
+  StartWriteBackOf(fd_, flushed_, written_, kWriteBackChunk);
 }
 
 void InPlaceFile::Finish() {
   if (fd_ < 0) throw std::logic_error("InPlaceFile::Finish twice: " + path_);
-#ifdef __linux__
-  if (written_ > 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+  StartWriteBackOf(fd_, flushed_, written_, 1);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) Fail("cannot write file", path_, errno);
@@ -317,15 +329,9 @@ void AtomicFile::Write(const void* data, size_t size) {
 }
 
 void AtomicFile::StartWriteBack() {
-#ifdef __linux__
-  // Start the write-back of what is written so far, so that the fsync of Commit() does not
-  // have to wait for a whole large file at once.
-  if (sync_ == FileSync::Full && written_ - flushed_ >= kWriteBackChunk) {
-    ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
-                      SYNC_FILE_RANGE_WRITE);
-    flushed_ = written_;
-  }
-#endif
+  // The write-back of what is written so far, so that the fsync of Commit() does not have to
+  // wait for a whole large file at once.
+  if (sync_ != FileSync::None) StartWriteBackOf(fd_, flushed_, written_, kWriteBackChunk);
 }
 
 void AtomicFile::WriteFrom(int in) {
@@ -364,7 +370,7 @@ void AtomicFile::Commit() {
     Abandon();
     Fail(what, path, error);
   };
-  if (sync_ == FileSync::Full && ::fsync(fd_) != 0) fail("cannot write file", path_, errno);
+  if (sync_ != FileSync::None && ::fsync(fd_) != 0) fail("cannot write file", path_, errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail("cannot write file", path_, errno);

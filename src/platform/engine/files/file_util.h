@@ -37,9 +37,12 @@ namespace engine {
 
 // How far a write is made durable before the rename publishes it.
 //   Full: the file and its folder are synced (survives a power loss);
+//   Content: the file is synced before the rename, its folder is not: after a power loss the
+//         name holds the whole new content or, the rename lost, the old file (or none); for a
+//         record whose loss is safe but whose partial content is not;
 //   None: no sync (still atomic against a crash or kill of the process; for many files written
 //         in a row, whose writer syncs the whole folder once at the end).
-enum class FileSync { Full, None };
+enum class FileSync { Full, Content, None };
 
 // Makes the entries of `folder` durable (fsync of the folder: a rename or a new file in it).
 // File systems that cannot sync a folder are fine: there is nothing more to do on them.
@@ -109,12 +112,17 @@ class InPlaceFile {
   int fd_ = -1;
   bool finished_ = false;
   uint64_t written_ = 0;
+  uint64_t flushed_ = 0;  // bytes whose write-back has been started
 };
 
 // Replaces (or creates) the file at `target` with a copy of the regular file `source`,
 // atomically (AtomicFile), copied by the kernel where it can (copy_file_range) and in blocks
 // otherwise: memory does not grow with the file.
 void CopyFileAtomic(const std::string& source, const std::string& target, FileSync sync = FileSync::Full);
+
+// How much a writer writes before it starts the write-back of what it wrote (sync_file_range),
+// so that a large file's write-back overlaps its writing and the final sync has little left.
+inline constexpr uint64_t kWriteBackChunk = 4u << 20;
 
 // A file written piece by piece and published by Commit(). Destroyed without a successful
 // Commit(), it removes its temporary file and leaves the target untouched.
@@ -145,7 +153,6 @@ class AtomicFile {
 
   std::string path_;
   std::string temp_path_;
-  static constexpr uint64_t kWriteBackChunk = 8u << 20;
   int fd_ = -1;
   FileSync sync_;
   bool committed_ = false;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -176,51 +175,18 @@ std::optional<PackageArchive::Opened> PackageArchive::Open(const std::filesystem
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  // libzip judges the archive and names its entries, reading its own descriptor of the file.
-  const int libzip_fd = ::dup(fd);
-  if (libzip_fd < 0) return fail(std::strerror(errno));
-  int code = 0;
-  zip_t* archive = zip_fdopen(libzip_fd, ZIP_RDONLY, &code);
-  if (!archive) {
-    ::close(libzip_fd);
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, code);
-    const std::string why = zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    return fail(why);
-  }
   std::vector<Scanned> scanned;
   try {
     scanned = ScanCentralDirectory(fd, static_cast<uint64_t>(st.st_size));
   } catch (const std::exception& e) {
-    zip_discard(archive);
-    return fail(e.what());
-  }
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count < 0 || static_cast<uint64_t>(count) != scanned.size()) {
-    zip_discard(archive);
-    return fail("its central directory reads differently from the zip library's reading");
+    return fail(std::string("not a readable zip archive (") + e.what() + ")");
   }
   std::vector<Entry> entries;
   entries.reserve(scanned.size());
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
-    zip_stat_t zs;
-    zip_stat_init(&zs);
-    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-    const Scanned& own = scanned[static_cast<size_t>(i)];
-    const bool agree = zip_stat_index(archive, index, ZIP_FL_ENC_GUESS, &zs) == 0 && raw && own.raw_name == raw &&
-                       (zs.valid & ZIP_STAT_NAME) && zs.name && (zs.valid & ZIP_STAT_SIZE) && zs.size == own.size &&
-                       (zs.valid & ZIP_STAT_COMP_SIZE) && zs.comp_size == own.compressed_size &&
-                       (zs.valid & ZIP_STAT_CRC) && zs.crc == own.crc && (zs.valid & ZIP_STAT_COMP_METHOD) &&
-                       zs.comp_method == own.method;
-    if (!agree) {
-      zip_discard(archive);
-      return fail("entry " + std::to_string(i) + " of its central directory reads differently from the zip library's reading");
-    }
-    if (!*zs.name) continue;
+  for (Scanned& own : scanned) {
+    if (own.raw_name.empty()) continue;
     Entry entry;
-    entry.name = zs.name;
+    entry.name = std::move(own.raw_name);
     entry.size = own.size;
     entry.compressed_size = own.compressed_size;
     entry.local_header = own.local_header;
@@ -229,7 +195,6 @@ std::optional<PackageArchive::Opened> PackageArchive::Open(const std::filesystem
     entry.encrypted = (own.flags & 1) != 0;
     entries.push_back(std::move(entry));
   }
-  zip_discard(archive);
   return Opened{fd, static_cast<uint64_t>(st.st_size), std::move(entries)};
 }
 

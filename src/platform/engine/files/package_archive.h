@@ -12,10 +12,10 @@
 // archive; libzip reads it and finds the first): RepeatedNames lists those names, and the
 // reads refuse them.
 //
-// Opening: libzip reads the central directory and judges the archive; the package's own scan
-// of the same directory adds where each entry's data lies, and must agree with libzip on
-// every entry (name, sizes, checksum, method), else the package is refused. The names are
-// indexed once, so a lookup costs one hash of the name.
+// Opening: the central directory is read once (zip64 records too) and every record checked
+// against the file's bounds; a damaged one refuses the package. The names are indexed once, so
+// a lookup costs one hash of the name. (libzip's opening costs a time conversion per entry,
+// 20 ms for 5,000 entries, where this costs one read of the directory.)
 //
 // Reads: an entry's data is read with positioned reads (pread) of the archive's descriptor,
 // kept open, and inflated with zlib, in blocks of kBlockSize: an entry of any size costs the
