@@ -179,7 +179,7 @@ std::optional<PackageArchive::Opened> PackageArchive::Open(const std::filesystem
   try {
     scanned = ScanCentralDirectory(fd, static_cast<uint64_t>(st.st_size));
   } catch (const std::exception& e) {
-    return fail(std::string("not a readable zip archive (") + e.what() + ")");
+    return fail(std::string("Not a zip archive (") + e.what() + ")");
   }
   std::vector<Entry> entries;
   entries.reserve(scanned.size());
