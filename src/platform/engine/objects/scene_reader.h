@@ -8,12 +8,15 @@
 //              "position": [x, y, z], "rotation": [ex, ey, ez] (Euler degrees), "scale": [x, y, z],
 //              "components": [ { "type": "Main", "enabled": true, "fields": { NAME: VALUE } } ],
 //              "children": [ OBJECT, ... ] }
-// Every key but "name" is optional. VALUE is JSON of the field's type: booleans, numbers,
-// texts, arrays of 2, 3 or 4 numbers for vectors and colours, arrays of texts, or a reference
-// to a scene object of the same description: { "ref": "/Canvas/Bar" } (a path from the
-// scene root, names joined by "/") — for a component-typed field the referenced object's
-// component of that type is taken. A field holding an array of references takes an array
-// of them (null entries stay empty) or null (no entries).
+// Every key but "name" is optional. VALUE is JSON of the field's type: booleans, numbers
+// (whole numbers for integer fields, within their range), texts, arrays of 2, 3 or 4 numbers
+// for vectors, rotations, colours and rectangles ([x, y, width, height]), arrays of texts, an
+// enumeration's value by its name or its number, or a reference to a scene object of the
+// same description: { "ref": "/Canvas/Bar" } (a path from the scene root, names joined by
+// "/") — for a component-typed field the referenced object's first component of that type is
+// taken. A field holding an array of references takes an array of them (null entries stay
+// empty) or null (no entries). A component's fields are those its class description saves
+// (class_description.h: its own and its bases'), or those registered one by one.
 //
 // Building order: every object is made inactive first, components are added and their fields
 // set, references resolved, and only then are the objects activated, so components see
