@@ -228,8 +228,10 @@ TEST_F(FileIoThreadTest, AJobOnAWorkerHoldsEachFrameUpToTheBudget) {
   FileIo& io = FileIo::Current();
   ASSERT_EQ(io.completion_budget(), FileIo::kCompletionBudget);
   auto took = std::make_shared<std::atomic<double>>(0);
-  auto job = io.Run([took] {
-    const auto start = std::chrono::steady_clock::now();
+  // Timed from the request, so that a worker picking the job up late (a loaded machine) counts
+  // too: the frames waiting for it meanwhile also spend their budget.
+  const auto start = std::chrono::steady_clock::now();
+  auto job = io.Run([took, start] {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     *took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   });
