@@ -8,7 +8,8 @@ namespace luart::detail {
 
 const char kBaseScript[] = R"LUA(
 local report = ...
-local xpcall, traceback, type, error, setmetatable = xpcall, debug.traceback, type, error, setmetatable
+local xpcall, pcall, traceback, type, error, setmetatable, getmetatable, tostring =
+  xpcall, pcall, debug.traceback, type, error, setmetatable, getmetatable, tostring
 
 -- A frame event: an ordered list of (function, self) listeners. Adding or removing builds a
 -- new list, so a dispatch under way runs over the list as it was when it began; a listener
@@ -49,6 +50,16 @@ function Event:Count()
   return #self.list
 end
 
+-- The text of an error: a string or number as it is, else its __tostring when that gives a
+-- text, else its type (a failing __tostring must not stop the dispatch).
+local function describe(err)
+  local kind = type(err)
+  if kind == "string" or kind == "number" then return err end
+  local ok, text = pcall(tostring, err)
+  if ok and (type(text) == "string" or type(text) == "number") and getmetatable(err) ~= nil then return text end
+  return "(error object is a " .. kind .. " value)"
+end
+
 -- Each listener runs protected: an error is logged with its traceback and the others still run.
 local function dispatch(event, ...)
   local list = event.list
@@ -61,7 +72,7 @@ local function dispatch(event, ...)
       else
         ok, err = xpcall(e.fn, traceback, ...)
       end
-      if not ok then report(event.name .. ": " .. tostring(err)) end
+      if not ok then report(event.name .. ": " .. describe(err)) end
     end
   end
 end

@@ -56,6 +56,23 @@ TEST_F(LooperTest, ListenersComeAndGoAcrossFramesAndAFailingOneIsLogged) {
   EXPECT_EQ(*state.DoString("return tostring(UpdateBeat:Remove(first))")[0].AsString(), "false");
 }
 
+// Whatever a listener raises, the error line names the event and the later listeners run: an
+// error object whose __tostring fails or gives no text is described by its type.
+TEST_F(LooperTest, AnErrorObjectThatCannotBeTextStopsNoOtherListener) {
+  engine::LogCapture capture;
+  state.DoString(R"(
+    log = {}
+    UpdateBeat:Add(function() error(setmetatable({}, {__tostring = function() error('tostring fails') end})) end)
+    UpdateBeat:Add(function() error(setmetatable({}, {__tostring = function() return {} end})) end)
+    UpdateBeat:Add(function() error({}) end)
+    UpdateBeat:Add(function() log[#log + 1] = 'last' end)
+  )");
+  engine_.Step(0.01f);
+  EXPECT_EQ(Log(), "last");
+  EXPECT_EQ(capture.Texts(engine::LogLevel::Exception),
+            std::vector<std::string>(3, "UpdateBeat: (error object is a table value)"));
+}
+
 TEST_F(LooperTest, AClosedStateIsLeftAlone) {
   state.DoString("frames = 0 UpdateBeat:Add(function() frames = frames + 1 end)");
   engine_.Step(0.01f);
