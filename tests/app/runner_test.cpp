@@ -6,6 +6,7 @@
 #include <optional>
 #include <cstdio>
 #include <string>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -296,8 +297,8 @@ std::vector<std::string> Lines(const std::filesystem::path& path) {
   return lines;
 }
 
-// Runs gamehost with `args`, its standard error read as it comes; once `trigger` has appeared
-// there, sends SIGTERM. Gives the output, the wait status and how long the exit took after
+// Runs gamehost with `args`, its standard error read as it comes; once `trigger` matches it,
+// sends SIGTERM. Gives the output, the wait status and how long the exit took after
 // the signal.
 struct SignalledRun {
   bool signalled = false;
@@ -306,7 +307,7 @@ struct SignalledRun {
   std::chrono::steady_clock::duration after_signal{};
 };
 
-SignalledRun RunHostAndTerminateAfter(std::vector<std::string> args, const std::string& trigger) {
+SignalledRun RunHostAndTerminateAfter(std::vector<std::string> args, const std::regex& trigger) {
   SignalledRun run;
   int out[2];
   if (pipe(out) != 0) return run;
@@ -328,7 +329,7 @@ SignalledRun RunHostAndTerminateAfter(std::vector<std::string> args, const std::
     const ssize_t n = read(out[0], buffer, sizeof buffer);
     if (n <= 0) break;
     run.output.append(buffer, static_cast<size_t>(n));
-    if (!run.signalled && run.output.find(trigger) != std::string::npos) {
+    if (!run.signalled && std::regex_search(run.output, trigger)) {
       kill(child, SIGTERM);
       sent = std::chrono::steady_clock::now();
       run.signalled = true;
@@ -346,7 +347,7 @@ TEST(Runner, SigtermEndsARealtimeRunWithoutWaitingOutItsFrame) {
   const SignalledRun run = RunHostAndTerminateAfter(
       {"run", "--scene", Data("frames.json"), "--device-root", ::testing::TempDir() + "/runner-sigterm-realtime",
        "--realtime", "--fps", "0.05", "--frames", "3"},
-      "INFO: frame 1");  // the run then sleeps out its 20-second frame
+      std::regex("INFO: frame 1"));  // the run then sleeps out its 20-second frame
   ASSERT_TRUE(run.signalled) << run.output;
   EXPECT_LT(run.after_signal, std::chrono::seconds(5)) << run.output;
   ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
@@ -362,7 +363,7 @@ TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
 
   const SignalledRun run = RunHostAndTerminateAfter({"run", "--scene", scene, "--install", package, "--device-root",
                                                      root, "--realtime", "--fps", "20", "--seconds", "120"},
-                                                    "unpacking  1");
+                                                    std::regex("unpacking +[1-8][0-9]?% "));  // copies done, more left
   const std::string& output = run.output;
   ASSERT_TRUE(run.signalled) << output;
   ASSERT_TRUE(WIFEXITED(run.status)) << output;
