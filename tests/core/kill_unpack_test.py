@@ -45,6 +45,7 @@ import re
 import shutil
 import signal
 import subprocess
+import threading
 import sys
 import tempfile
 import time
@@ -148,16 +149,36 @@ class Runner:
             raise Failure(f"the clean run's log shows no unpack to time; its log:\n{tail(log)}")
         return installed, last_progress, main_started
 
-    def killed_run(self, root: Path, delay: float, log: Path) -> bool:
-        """Starts a run and kills it after `delay` seconds; False when it ended before the kill."""
+    def killed_run(self, root: Path, delay: float, offset: float, log: Path) -> bool:
+        """Starts a run and kills it `delay` seconds after its start, counted from the moment
+        its package was installed as if that took `offset` seconds (the clean run's time), so
+        that a start slowed down by a loaded machine does not move the kill out of the part of
+        the unpack it is meant for. False when the run ended before the kill."""
+        installed = threading.Event()
         with open(log, "wb") as out:
-            process = subprocess.Popen(self.command(root), stdout=out, stderr=subprocess.STDOUT)
+            process = subprocess.Popen(self.command(root), stdout=out, stderr=subprocess.PIPE)
+
+            def copy_log():
+                for raw in process.stderr:
+                    if raw.startswith(INSTALLED_LINE.encode()):
+                        installed.set()
+                    out.write(raw)
+                out.flush()
+                installed.set()  # the run ended (with or without the line)
+
+            reader = threading.Thread(target=copy_log)
+            reader.start()
             try:
-                rc = process.wait(timeout=delay)
-            except subprocess.TimeoutExpired:
-                process.send_signal(signal.SIGKILL)
-                process.wait()
-                return True
+                installed.wait(timeout=60)
+                deadline = time.monotonic() + max(0.0, delay - offset)
+                try:
+                    rc = process.wait(timeout=max(0.0, deadline - time.monotonic()))
+                except subprocess.TimeoutExpired:
+                    process.send_signal(signal.SIGKILL)
+                    process.wait()
+                    return True
+            finally:
+                reader.join()
         if rc != 0:
             raise Failure(f"a run exited with {rc} before its kill; its log:\n{tail(log)}")
         return False
@@ -361,7 +382,7 @@ def main() -> int:
                 kills_in_round = 0
             log = logs / f"kill-{i + 1:03d}.log"
             kills_in_round += 1
-            if runner.killed_run(device, delay, log):
+            if runner.killed_run(device, delay, begin, log):
                 try:
                     phase = check_after_kill(reference, device)
                 except Failure as e:
@@ -404,7 +425,7 @@ def main() -> int:
             device = work / f"rollback-{i + 1}"
             shutil.copytree(reference, device, symlinks=True)
             delay = rng.uniform(begin, last_progress)
-            update_runner.killed_run(device, delay, logs / f"update-kill-{i + 1:03d}.log")
+            update_runner.killed_run(device, delay, begin, logs / f"update-kill-{i + 1:03d}.log")
             finish_round(runner, reference, device, logs, rounds + i + 1, 1)
         print(f"{rollbacks} updates killed and rolled back: each data folder is a clean unpack again", flush=True)
         passed = True
