@@ -69,7 +69,7 @@ namespace {
 
 // The packed file list the package gives, unmasked (`packed_name` is its name in the package,
 // also the mask's key): its entry, else the built-in one. Leaves `out` empty when there is
-// neither; `error` then says what the package read gave.
+// neither.
 engine::Task TakePackedList(const PackageReader& reader, const std::string& packed_name, bool use_xor,
                             std::optional<std::vector<uint8_t>>& out) {
   out.reset();

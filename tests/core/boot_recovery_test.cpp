@@ -214,6 +214,30 @@ TEST_P(BootRecovery, AnInterruptedUnpackIsResumedOnlyByTheSamePackage) {
   }
 }
 
+// The lists an interrupted unpack kept are written without a sync of their own: one that a
+// power cut emptied (or one gone) makes the next start unpack afresh instead of resuming.
+TEST_P(BootRecovery, AKeptListThatLostItsContentUnpacksAfresh) {
+  const PackageInput pkg = MakeInput(3, 6);
+  for (const std::string kept : {"config", "files.txt", "files.txt.zip.bytes"}) {
+    SCOPED_TRACE(kept);
+    const PackageContents contents = Install(pkg);
+    Restart();
+    // An interrupted unpack that copied nothing, and a file of another package in the way.
+    LeaveInterruptedUnpack(contents, contents.file_list);
+    WriteText(DataPath() / "data/f000.txt", "not this package's");
+    WriteText(kept == "config" ? ConfigPath() / "config.json" : DataPath() / kept, "");
+    LoadBoot();
+    RunBoot();
+    ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "unpacking afresh"));
+    EXPECT_EQ(GameFiles(), FilesOf(pkg));
+    EXPECT_EQ(ReadText(DataPath() / "files.txt"), contents.file_list);
+    fs::remove_all(DataPath());
+    device().settings().DeleteKey("main_version");
+    device().settings().Save();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, BootRecovery,
                          ::testing::Values(RuntimePlatform::AndroidPlayer, RuntimePlatform::OSXEditor), PlatformName);
 
