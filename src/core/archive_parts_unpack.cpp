@@ -190,7 +190,11 @@ std::vector<uint8_t> JoinParts(const std::vector<Part>& parts, const std::atomic
     total += *size;
   }
   std::vector<uint8_t> archive;
-  archive.reserve(static_cast<size_t>(total));
+  try {
+    archive.reserve(static_cast<size_t>(total));
+  } catch (const std::exception&) {
+    throw std::runtime_error("the archive parts, " + std::to_string(total) + " bytes in all, cannot be held in memory");
+  }
   for (const Part& part : parts) {
     try {
       const bool found = engine::ReadSourceBlocks(part.source, [&](std::span<uint8_t> block) {

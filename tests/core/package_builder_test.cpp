@@ -230,6 +230,45 @@ TEST_F(PackageBuilderTest, GameFoldersThatCannotBePackagedAreRefused) {
   }
 }
 
+// Files the host would refuse together: one a folder of the other in the data folder.
+TEST_F(PackageBuilderTest, FilesThatCollideInTheDataFolderAreRefused) {
+  PackageInput pkg = Load();
+  pkg.files.push_back({"data/cf", ToBytes("a file")});
+  pkg.files.push_back({"data/cf/inner", ToBytes("a file in it")});
+  try {
+    BuildPackageContents(pkg);
+    ADD_FAILURE() << "built";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("data/cf/inner"), std::string::npos) << e.what();
+  }
+}
+
+// Deflated where that makes an entry smaller, stored where it would not (random bytes, as
+// packed bundles are), unless every entry is to be stored.
+TEST_F(PackageBuilderTest, EntriesThatDeflatingWouldNotShrinkAreStored) {
+  std::string text;
+  while (text.size() < 100000) text += "local reward = { coin = 10, level = 3 }\n";
+  Bytes random(100000);
+  uint32_t x = 12345;
+  for (uint8_t& b : random) b = uint8_t((x = x * 1103515245u + 12345u) >> 24);
+  for (bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "default" : "--store");
+    PackageInput pkg = Load();
+    pkg.compress = compress;
+    pkg.files.push_back({"res/random.ab", random});
+    pkg.files.push_back({"data/text.txt", ToBytes(text)});
+    BuildPackage(pkg, apk());
+    const engine::PackageArchive archive(apk());
+    const auto random_entry = archive.Stat("assets/res/random.ab");
+    const auto text_entry = archive.Stat("assets/data/text.txt");
+    ASSERT_TRUE(random_entry && text_entry);
+    EXPECT_EQ(random_entry->compressed_size, random_entry->size) << "stored";
+    if (compress) EXPECT_LT(text_entry->compressed_size, text_entry->size / 4) << "deflated";
+    else EXPECT_EQ(text_entry->compressed_size, text_entry->size);
+    EXPECT_EQ(archive.Read("assets/res/random.ab"), random);
+  }
+}
+
 TEST_F(PackageBuilderTest, MaskingNeedsTheNameMap) {
   PackageInput pkg = Load();
   pkg.xor_mask = true;
