@@ -39,7 +39,8 @@ std::optional<std::string> ParseConfig(const std::string& text, const std::strin
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers out of range ("1e400").
     return source + ": not valid JSON (" + e.what() + ")";
   }
   if (!json.is_object()) return source + ": not a JSON object";

@@ -551,6 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::nullopt},
                           ConfigCase{"VersionHuge", R"({"main_version": 1e300})", "outside the 32-bit range",
                                      std::nullopt},
+                          ConfigCase{"VersionBeyondDoubles", R"({"main_version": 1e400})", "not valid JSON",
+                                     std::nullopt},
                           ConfigCase{"LargestVersion", R"({"main_version": 2147483647})", nullptr, 2147483647},
                           ConfigCase{"SmallestVersion", R"({"main_version": -2147483648})", nullptr, -2147483647 - 1},
                           ConfigCase{"FractionTruncated", R"({"main_version": 3.75})", nullptr, 3})),

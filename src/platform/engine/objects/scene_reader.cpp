@@ -425,7 +425,8 @@ nlohmann::json SceneReader::ReadFile(const std::filesystem::path& file) {
   text << in.rdbuf();
   try {
     return nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers out of range ("1e400").
     throw SceneError(file.string() + ": invalid JSON: " + e.what());
   }
 }

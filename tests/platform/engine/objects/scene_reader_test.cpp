@@ -150,13 +150,17 @@ TEST_F(SceneReaderTest, FileErrorsNameTheFile) {
         }
       },
       SceneError);
-  std::string path = ::testing::TempDir() + "/broken_scene.json";
-  std::ofstream(path) << "{\"objects\": [";
-  try {
-    reader.LoadFile(path);
-    FAIL();
-  } catch (const SceneError& e) {
-    EXPECT_NE(std::string(e.what()).find("broken_scene.json: invalid JSON"), std::string::npos);
+  // A syntax error, and a number no double holds: both are errors of the named file.
+  for (const char* text : {"{\"objects\": [", "{\"objects\": [{\"name\": \"A\", \"layer\": 1e400}]}"}) {
+    SCOPED_TRACE(text);
+    std::string path = ::testing::TempDir() + "/broken_scene.json";
+    std::ofstream(path) << text;
+    try {
+      reader.LoadFile(path);
+      FAIL();
+    } catch (const SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find("broken_scene.json: invalid JSON"), std::string::npos);
+    }
   }
 }
 
