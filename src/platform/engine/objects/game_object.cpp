@@ -59,8 +59,10 @@ Component* GameObject::GetComponent(const ComponentPredicate& match) const {
 }
 
 Component* GameObject::GetComponent(std::type_index type) const {
-  for (const auto& c : components_)
-    if (std::type_index(typeid(*c)) == type) return c.get();
+  for (const auto& c : components_) {
+    const Component& component = *c;
+    if (std::type_index(typeid(component)) == type) return c.get();
+  }
   return nullptr;
 }
 
