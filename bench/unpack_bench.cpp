@@ -123,20 +123,20 @@ std::optional<double> RunTimed(const std::vector<std::string>& args, Finished* f
 }
 
 // What a corpus holds.
-struct CorpusSpec {
+struct CorpusShape {
   int files = 0;
   uint64_t file_bytes = 0;  // 0: log-normal sizes, 100 MiB in all; else each file this size
   int archive_parts = 0;    // > 0: the package brings the files in that many archive parts
-  bool operator==(const CorpusSpec&) const = default;
+  bool operator==(const CorpusShape&) const = default;
 };
 
 // The game folder and its package, made once for the cases that share them.
 struct Corpus {
   fs::path dir, game, package, scene, scene_without_screen;
   uint64_t bytes = 0;
-  CorpusSpec spec;
+  CorpusShape shape;
 
-  explicit Corpus(const CorpusSpec& s) : spec(s) {
+  explicit Corpus(const CorpusShape& s) : shape(s) {
     std::string pattern = (fs::temp_directory_path() / "gh-unpack-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed under " + pattern);
     dir = pattern;
@@ -146,9 +146,9 @@ struct Corpus {
     MakeScenes();
     std::vector<std::string> build = {GH_PACKAGE_TOOL, "build", "--input", game.string(), "--output", package.string(),
                                       "--quiet"};
-    if (spec.archive_parts > 0) {
+    if (shape.archive_parts > 0) {
       build.push_back("--archive-parts");
-      build.push_back(std::to_string(spec.archive_parts));
+      build.push_back(std::to_string(shape.archive_parts));
     }
     if (!RunTimed(build)) throw std::runtime_error("gh-package failed to build " + package.string());
   }
@@ -158,8 +158,8 @@ struct Corpus {
   }
 
   std::vector<uint64_t> Sizes(std::mt19937_64& rng) const {
-    const int files = spec.files;
-    if (spec.file_bytes > 0) return std::vector<uint64_t>(files, spec.file_bytes);
+    const int files = shape.files;
+    if (shape.file_bytes > 0) return std::vector<uint64_t>(files, shape.file_bytes);
     std::lognormal_distribution<double> spread(0.0, 1.6);
     std::vector<double> weights(files);
     for (double& w : weights) w = spread(rng);
@@ -184,7 +184,7 @@ struct Corpus {
                                              "table", "insert", "nil", "true", "false", "id", "name",
                                              "level", "reward", "coin", "=", "{", "}", ",", "\n"};
     std::vector<uint8_t> buffer;
-    for (int i = 0; i < spec.files; ++i) {
+    for (int i = 0; i < shape.files; ++i) {
       fs::path path;
       buffer.clear();
       buffer.reserve(sizes[i] + 16);
@@ -240,11 +240,11 @@ struct Corpus {
 };
 
 // One corpus at a time (each takes up to 1.5 GiB of the temporary folder).
-Corpus& TheCorpus(const CorpusSpec& spec) {
+Corpus& TheCorpus(const CorpusShape& shape) {
   static std::unique_ptr<Corpus> corpus;
-  if (!corpus || !(corpus->spec == spec)) {
+  if (!corpus || !(corpus->shape == shape)) {
     corpus.reset();
-    corpus = std::make_unique<Corpus>(spec);
+    corpus = std::make_unique<Corpus>(shape);
   }
   return *corpus;
 }
@@ -330,7 +330,7 @@ double Median(std::vector<double> values) {
 
 // How a case runs.
 struct CaseSetup {
-  CorpusSpec corpus;
+  CorpusShape corpus;
   bool screen = false;   // the boot scene with its "Screen" object
   bool install = false;  // the runner installs the package itself
   bool unzip = false;    // time `unzip -q` + `sync -f` too
@@ -383,7 +383,7 @@ void RunCase(benchmark::State& state, const CaseSetup& setup) {
       break;
     }
     const fs::path data = root / "data" / "data" / kAppId / "files" / "appframework";
-    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(corpus.spec.files)) {
+    if (iteration == 1 && CountFiles(data) < static_cast<size_t>(corpus.shape.files)) {
       state.SkipWithError(("the data folder " + data.string() + " holds too few files").c_str());
       break;
     }
@@ -436,9 +436,9 @@ void RunCase(benchmark::State& state, const CaseSetup& setup) {
   state.counters["runner_peak_MiB"] = static_cast<double>(runner_peak) / 1024.0;
   state.counters["cp_peak_MiB"] = static_cast<double>(cp_peak) / 1024.0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(corpus.bytes));
-  state.SetLabel(std::to_string(corpus.spec.files) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB" +
+  state.SetLabel(std::to_string(corpus.shape.files) + " files, " + std::to_string(corpus.bytes >> 20) + " MiB" +
                  (setup.install ? ", --install" : "") +
-                 (corpus.spec.archive_parts ? ", " + std::to_string(corpus.spec.archive_parts) + " archive parts" : ""));
+                 (corpus.shape.archive_parts ? ", " + std::to_string(corpus.shape.archive_parts) + " archive parts" : ""));
 }
 
 void BM_FirstRunUnpack(benchmark::State& state) {
