@@ -107,8 +107,10 @@ void UpdateTweensOfFrame(Engine& engine) { detail::UpdateTweens(engine, engine.t
 template <class T>
 std::shared_ptr<T> Register(std::shared_ptr<T> tween) {
   // The tweens advance after each frame's Update pass and are killed with their engine.
-  InstallFrameStageHook(FrameStage::AfterUpdate, &UpdateTweensOfFrame);
-  InstallFrameStageHook(FrameStage::Shutdown, &detail::ShutdownTweens);
+  // Installed once per process, by the first tween made.
+  static const bool joined = (InstallFrameStageHook(FrameStage::AfterUpdate, &UpdateTweensOfFrame),
+                              InstallFrameStageHook(FrameStage::Shutdown, &detail::ShutdownTweens), true);
+  (void)joined;
   Lists()[RunningEngine()].live.push_back(tween);
   return tween;
 }

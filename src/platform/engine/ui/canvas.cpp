@@ -228,7 +228,11 @@ namespace {
 // The rebuild queue runs once a frame, right after LateUpdate, from the first time anything
 // is queued.
 void RunRebuildQueue(Engine&) { CanvasUpdateRegistry::PerformUpdate(); }
-void JoinFrame() { InstallFrameStageHook(FrameStage::AfterLateUpdate, &RunRebuildQueue); }
+void JoinFrame() {
+  // Once per process: registrations are frequent, the hook's install is needed only once.
+  static const bool joined = (InstallFrameStageHook(FrameStage::AfterLateUpdate, &RunRebuildQueue), true);
+  (void)joined;
+}
 }  // namespace
 
 bool CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(ICanvasElement* element) {
