@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 
 namespace gamehost {
@@ -49,7 +51,7 @@ const char* UsageText() {
          "  --seconds S         stop after S seconds of game time\n"
          "  --fps F             frames per simulated second, 0.001 to 1000000 (default 60)\n"
          "  --realtime          pace frames to the wall clock\n"
-         "  --resources DIR     folder of the application's built-in text resources\n"
+         "  --resources DIR     folder of the application's built-in text resources (must exist)\n"
          "  --install PACKAGE   install this application package (.apk) on the device first\n"
          "                      (replacing an installed one; the data folder is kept)\n"
          "  --log-level LEVEL   lowest level printed: info (default), warning, error\n"
@@ -58,6 +60,7 @@ const char* UsageText() {
          "                      time: seconds of run time; type: down, move or up; x, y: screen\n"
          "                      pixels from the lower left; \"pointer\": touch id 0-9 (default 0)\n"
          "\n"
+         "Each option may be given once. A bad command line exits 2.\n"
          "Without --frames or --seconds the run ends when the game quits. A run whose Lua state\n"
          "closes before its end (other than by Application.Quit) says so and exits 1.\n"
          "SIGTERM or SIGINT ends the run at the end of the current frame (the scene is destroyed\n"
@@ -70,16 +73,21 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommand parsed;
   if (args.empty()) throw std::invalid_argument("no command given");
   const std::string& first = args[0];
-  if (first == "--help" || first == "-h" || first == "help") return parsed;
-  if (first == "--version") {
-    parsed.command = Command::Version;
+  const bool help = first == "--help" || first == "-h" || first == "help";
+  if (help || first == "--version") {
+    // Nothing follows these: a word after them is a mistake, not something to pass over.
+    if (args.size() > 1) throw std::invalid_argument("unexpected argument '" + args[1] + "' after " + first);
+    if (!help) parsed.command = Command::Version;
     return parsed;
   }
   if (first != "run") throw std::invalid_argument("unknown command '" + first + "'");
   parsed.command = Command::Run;
   RunOptions& o = parsed.run;
+  std::set<std::string> given;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // Each option once: a repeated one would silently override the first value.
+    if (!given.insert(a).second) throw std::invalid_argument(a + " is given twice");
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
       return args[++i];
@@ -118,11 +126,21 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
       o.log_level = value();
       if (o.log_level != "info" && o.log_level != "warning" && o.log_level != "error")
         throw std::invalid_argument("unknown log level '" + o.log_level + "'");
-    } else {
+    } else if (a.starts_with("-")) {
       throw std::invalid_argument("unknown option '" + a + "'");
+    } else {
+      throw std::invalid_argument("unexpected argument '" + a + "'");
     }
   }
   if (o.scene.empty()) throw std::invalid_argument("run needs --scene FILE");
+  if (!o.resources.empty()) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(o.resources, ec);
+    if (!std::filesystem::exists(status))
+      throw std::invalid_argument("--resources: no such folder: " + o.resources);
+    if (!std::filesystem::is_directory(status))
+      throw std::invalid_argument("--resources: not a folder: " + o.resources);
+  }
   if (o.frames && o.seconds) throw std::invalid_argument("give --frames or --seconds, not both");
   return parsed;
 }

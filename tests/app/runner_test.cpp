@@ -89,6 +89,19 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run --scene " + Data("frames.json") + " --input " + Data("bad_input.json"), 1,
        "bad_input.json: events[0]: \"time\" must be at least 0"},
       {"run --scene " + Data("frames.json") + " --input /nonexistent/taps.json", 1, "cannot be read"},
+      // Nothing is passed over: a stray word, an option given twice, a folder that is not there.
+      {"--help extra", 2, "unexpected argument 'extra' after --help"},
+      {"--version 2", 2, "unexpected argument '2' after --version"},
+      {"run --scene " + Data("frames.json") + " extra", 2, "unexpected argument 'extra'"},
+      {"run --scene " + Data("frames.json") + " --frames 5 --frames 6", 2, "--frames is given twice"},
+      {"run --scene " + Data("frames.json") + " --realtime --frames 5 --realtime", 2, "--realtime is given twice"},
+      {"run --scene a.json --scene " + Data("frames.json"), 2, "--scene is given twice"},
+      {"run --scene " + Data("frames.json") + " --resources /nonexistent", 2, "--resources: no such folder: /nonexistent"},
+      {"run --scene " + Data("frames.json") + " --resources " + Data("frames.json"), 2,
+       "--resources: not a folder: " + Data("frames.json")},
+      {"run --scene " + Data("frames.json") + " --frames 1 --resources " + std::string(GH_SOURCE_DIR) +
+           "/tests/app/data --device-root " + ::testing::TempDir() + "/runner-resources",
+       0, "ran 1 frames"},
   };
   for (const Case& c : cases) {
     Result r = RunHost(c.args);
