@@ -410,6 +410,12 @@ void Main::FinishStartup() {
   if (engine::ui::Text* text = unzip_text.get()) text->set_text("");
   engine::Destroy(gameObject());
   phase_ = Phase::Finished;
+  if (GameBegin::GameRuns()) {
+    // The boot scene was loaded again while the game runs: the kept managers and their Lua
+    // state go on, and this boot component starts no second game.
+    engine::Log::Info("the game already runs; the boot scene loaded again starts no second game");
+    return;
+  }
   try {
     GameBegin::Init();
   } catch (const std::exception& e) {

@@ -3,7 +3,9 @@
 // packaged version, unpacks the packaged game files into the data folder when the version
 // changed (resuming an interrupted unpack), and at the end of start-up removes its own object,
 // installs the managers on "GameManager" (GameBegin::Init) and starts the scripts
-// (GameManager::OnResourceInited).
+// (GameManager::OnResourceInited). A boot component in a boot scene loaded again while the
+// game runs (GameBegin::GameRuns) removes its object the same way but installs and starts
+// nothing: the kept managers and their Lua state go on.
 //
 // Main keeps the screen and the sequence; the package is read through PackageReader
 // (package_reader.h), which hides "jar:file://" addresses versus plain files, and the unpack

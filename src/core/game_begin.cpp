@@ -29,7 +29,10 @@ engine::GameObject* GameBegin::AppGameManager() {
   return app_game_manager_.get();
 }
 
+bool GameBegin::GameRuns() { return GameManager::Instanse() != nullptr; }
+
 void GameBegin::Init() {
+  if (GameRuns()) return;
   engine::GameObject* manager = AppGameManager();
   if (!manager) throw std::runtime_error("the scene has no active object named \"GameManager\"");
   // The managers and the Lua state live for the whole run: no scene load replaces them.

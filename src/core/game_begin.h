@@ -26,8 +26,14 @@ class GameBegin : public engine::Component {
   // Keeps the "GameManager" object across scene loads (its root, when it is not one) and adds
   // the managers to it, in this order: LocationManager, WebRequestManager, TimerManager,
   // LuaManager, ResourceManager, GameManager. Throws std::runtime_error when the scene has no
-  // active object named "GameManager".
+  // active object named "GameManager". Does nothing while the managers of an earlier Init are
+  // alive (GameRuns): the game has one set of managers and one Lua state, however often the
+  // boot scene is loaded or a script calls Init.
   static void Init();
+
+  // True while a GameManager installed by Init is alive: the game has started and runs on the
+  // kept managers.
+  static bool GameRuns();
 
   // The scene object named "GameManager", looked up on first use and cached until a GameBegin
   // component is destroyed; nullptr when there is none.

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +56,14 @@ size_t Count(const std::string& text, const std::string& part) {
 // What the game logged before the run ended (the scene's destruction at the end logs more).
 std::string DuringTheRun(const Result& r) { return r.output.substr(0, r.output.find("INFO: ran ")); }
 
+// The run ended well, logged each of `lines` and no error, and its game was not ended before.
+void ExpectTheGameWentOn(const Result& r, std::initializer_list<const char*> lines) {
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+  EXPECT_EQ(DuringTheRun(r).find("~GameManager was destroyed"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("ERROR:"), std::string::npos) << r.output;
+}
+
 const char* const kLevel = R"({"objects": [{"name": "LevelObj"}]})";
 
 // The managers, the Lua state, the receiver and the script's kept object go on after a load by
@@ -89,15 +99,46 @@ TEST(SceneLoads, TheGameAndItsManagersGoOnInTheLoadedScene) {
     end))lua";
   for (const char* identity : kIdentities) {
     SCOPED_TRACE(identity);
-    Result r = Play("scene-loads-go-on", identity, script, {{"Level", kLevel}});
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    for (const char* line : {"loaded\ttrue",
-                             "after the load: the same managers true, the receiver true, the badge false",
-                             "after the load: three timer ticks, UpdateBeat each frame",
-                             "after a second load: the level true, kept true"})
-      EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-    EXPECT_EQ(DuringTheRun(r).find("~GameManager was destroyed"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("ERROR:"), std::string::npos) << r.output;
+    ExpectTheGameWentOn(Play("scene-loads-go-on", identity, script, {{"Level", kLevel}}),
+                        {"loaded\ttrue", "after the load: the same managers true, the receiver true, the badge false",
+                         "after the load: three timer ticks, UpdateBeat each frame",
+                         "after a second load: the level true, kept true"});
+  }
+}
+
+// The boot scene loaded again from a kept object, by its name and as a copy of its file, and
+// GameBegin.Init called by the script: no second game starts; "Main" ran once and the first
+// managers, their Lua state and their timers go on.
+TEST(SceneLoads, TheBootSceneLoadedAgainStartsNoSecondGame) {
+  std::ifstream boot_file(fs::path(GH_SOURCE_DIR) / "examples/sample-game/boot.json");
+  const std::string boot_text((std::istreambuf_iterator<char>(boot_file)), std::istreambuf_iterator<char>());
+  const std::string script = R"lua(
+    local Util, App = AppFramework.Util, AppFramework
+    Util.Log("the script Main starts")
+    local manager, lua, timers = App.GameManager.Instanse, App.LuaManager.Instanse, App.TimerManager.Instanse
+    local function same()
+      return tostring(App.GameManager.Instanse == manager and App.LuaManager.Instanse == lua
+        and App.TimerManager.Instanse == timers and App.GameBegin.AppGameManager == manager.gameObject)
+    end
+    local keep = engine.GameObject.New("Keep"); engine.Object.DontDestroyOnLoad(keep)
+    keep:LoadSceneAsync("boot", function()
+      timers:addSchedule(0.5, 1, function()
+        Util.Log("after the boot scene again: the same game " .. same()
+          .. ", the badge " .. tostring(engine.GameObject.Find("Badge") ~= nil))
+        keep:LoadScene("BootCopy")
+        timers:addSchedule(0.5, 1, function()
+          App.GameBegin.Init()
+          Util.Log("after a copy of the boot scene and Init: the same game " .. same())
+          engine.Application.Quit(0)
+        end)
+      end)
+    end))lua";
+  for (const char* identity : kIdentities) {
+    SCOPED_TRACE(identity);
+    Result r = Play("scene-loads-boot-again", identity, script, {{"BootCopy", boot_text}});
+    EXPECT_EQ(Count(r.output, "the script Main starts"), 1u) << r.output;
+    ExpectTheGameWentOn(r, {"after the boot scene again: the same game true, the badge true",
+                            "after a copy of the boot scene and Init: the same game true"});
   }
 }
 
