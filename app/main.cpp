@@ -9,7 +9,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 #include <vector>
@@ -150,6 +152,28 @@ fs::path MakeDeviceRoot(const std::string& asked) {
   return fs::path(buffer.data());
 }
 
+// The device folder the runner made for a run without --device-root. It holds nothing the
+// user asked to keep, so it goes when the run ends, however it ends: a start-up that fails, an
+// exception, a stop signal (the run then ends at the end of its frame). A folder the user
+// named is never held here.
+class TemporaryDeviceRoot {
+ public:
+  TemporaryDeviceRoot() = default;
+  TemporaryDeviceRoot(const TemporaryDeviceRoot&) = delete;
+  TemporaryDeviceRoot& operator=(const TemporaryDeviceRoot&) = delete;
+  ~TemporaryDeviceRoot() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);  // links inside are removed, not followed
+    if (ec) std::cerr << "gamehost: cannot remove the temporary device folder " << path_.string() << ": "
+                      << ec.message() << "\n";
+  }
+  void Hold(fs::path path) { path_ = std::move(path); }
+
+ private:
+  fs::path path_;
+};
+
 // SIGTERM and SIGINT: the first ends the run at the end of the current frame (the scene is
 // then destroyed in order, so the boot saves what it must, as at the end of --frames); a
 // second one ends the process at once.
@@ -218,7 +242,10 @@ int Run(const RunOptions& o) {
   });
 
   InstallStopSignals();
+  // Declared before everything that uses the device, so it is removed after all of it is gone.
+  TemporaryDeviceRoot temporary_root;
   fs::path root = MakeDeviceRoot(o.device_root);
+  if (o.device_root.empty()) temporary_root.Hold(root);
   engine::Device::Scope device(engine::Device::Make(root, PlatformOf(o.platform)));
   engine::Log::Info("device " + std::string(engine::RuntimePlatformName(device.device().platform())) +
                     " at " + root.string());

@@ -43,7 +43,8 @@ const char* UsageText() {
          "options of run:\n"
          "  --scene FILE        scene description (JSON) to load\n"
          "  --device-root DIR   root folder of the simulated device (kept between runs);\n"
-         "                      default: a fresh folder under the temporary directory\n"
+         "                      default: a fresh folder under the temporary directory, removed\n"
+         "                      when the run ends\n"
          "  --platform NAME     android (default), ios, editor (macOS editor), windows, linux;\n"
          "                      on android the stand-ins of the attribution plugin and of the ad\n"
          "                      SDK run too, answering the game's calls from their own threads\n"
@@ -65,7 +66,7 @@ const char* UsageText() {
          "closes before its end (other than by Application.Quit) says so and exits 1.\n"
          "SIGTERM or SIGINT ends the run at the end of the current frame (the scene is destroyed\n"
          "in order, so an unpack saves what is left; exit status 128 + the signal); a second one\n"
-         "ends it at once.\n"
+         "ends it at once, leaving a temporary device folder behind.\n"
          "Log lines go to standard error, each starting with its level (INFO:, WARNING:, ...).\n";
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <regex>
 #include <set>
@@ -366,6 +367,66 @@ TEST(Runner, SigtermEndsARealtimeRunWithoutWaitingOutItsFrame) {
   ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
   EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGTERM) << run.output;
   EXPECT_NE(run.output.find("stopping: "), std::string::npos) << run.output;
+}
+
+// A run without --device-root works in a fresh temporary folder and removes it when the run
+// ends, however it ends; a folder the user named stays.
+TEST(Runner, RemovesTheTemporaryDeviceFolderItMadeAndKeepsANamedOne) {
+  namespace fs = std::filesystem;
+  const fs::path tmp = fs::path(::testing::TempDir()) / "runner-tmpdir";
+  fs::remove_all(tmp);
+  fs::create_directories(tmp);
+  auto left = [&tmp] {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(tmp)) names += entry.path().filename().string() + " ";
+    return names;
+  };
+  const std::string boot = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  struct Case {
+    std::string args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"run --scene " + Data("frames.json") + " --frames 2", 0},
+      // unpacked files, folders and the installed package in it
+      {"run --scene " + boot + " --install " + BuildPackage("runner-tmp-root", std::nullopt) + " --frames 300", 0},
+      {"run --scene " + Data("bad_component.json"), 1},                           // a scene that cannot be built
+      {"run --scene " + Data("frames.json") + " --install " + Data("quit.json"), 1},  // a start-up that throws
+  };
+  for (const Case& c : cases) {
+    Result r = Shell("TMPDIR=" + tmp.string() + " " + GH_GAMEHOST + " " + c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(" at " + (tmp / "gamehost-device-").string()), std::string::npos) << r.output;
+    EXPECT_EQ(left(), "") << c.args << "\n" << r.output;
+  }
+
+  // Ended by SIGTERM in the middle of a long frame.
+  const char* had = std::getenv("TMPDIR");
+  const std::optional<std::string> previous = had ? std::optional<std::string>(had) : std::nullopt;
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const SignalledRun run = RunHostAndTerminateAfter(
+      {"run", "--scene", Data("frames.json"), "--realtime", "--fps", "0.05", "--frames", "3"},
+      std::regex("INFO: frame 1"));
+  if (previous) setenv("TMPDIR", previous->c_str(), 1);
+  else unsetenv("TMPDIR");
+  ASSERT_TRUE(run.signalled) << run.output;
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGTERM) << run.output;
+  EXPECT_EQ(left(), "") << run.output;
+
+  // A named folder is the user's: it stays, with what it held, whether the run ends well or not.
+  const fs::path named = tmp / "named";
+  fs::create_directories(named);
+  { std::ofstream(named / "keep.txt") << "the user's"; }
+  for (const char* scene : {"frames.json", "bad_component.json"}) {
+    Result r = RunHost("run --scene " + Data(scene) + " --frames 2 --device-root " + named.string());
+    EXPECT_TRUE(fs::exists(named / "keep.txt")) << r.output;
+  }
+  // One it creates too.
+  Result r = RunHost("run --scene " + Data("frames.json") + " --frames 2 --device-root " + (tmp / "new").string());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(fs::is_directory(tmp / "new")) << r.output;
+  fs::remove_all(tmp);
 }
 
 TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
