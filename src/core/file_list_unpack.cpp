@@ -68,20 +68,25 @@ void CheckUnpackTargets(const std::vector<std::string>& paths, const AppConst::N
 namespace {
 
 // The packed file list the package gives, unmasked (`packed_name` is its name in the package,
-// also the mask's key): its entry, else the built-in one. Leaves `out` empty when there is
-// neither.
+// also the mask's key): its entry, else the built-in one; `source` names the one taken. Leaves
+// `out` empty when there is neither.
 engine::Task TakePackedList(const PackageReader& reader, const std::string& packed_name, bool use_xor,
-                            std::optional<std::vector<uint8_t>>& out) {
+                            std::optional<std::vector<uint8_t>>& out, std::string& source) {
   out.reset();
   PackageRead read;
   co_await reader.Read(packed_name, read);
-  if (read.ok()) out = std::move(read.bytes);
-  else if (!read.missing() && !reader.through_requests()) engine::Log::Warning(read.error);
+  if (read.ok()) {
+    out = std::move(read.bytes);
+    source = reader.Name(packed_name);
+  } else if (!read.missing() && !reader.through_requests()) {
+    engine::Log::Warning(read.error);
+  }
   if (reader.through_requests()) co_await engine::NextFrame{};
   if (!out) {
     if (auto builtin = engine::TextResources::Load("files.txt.zip")) {
       engine::Log::Info("the package has no packed file list; using the built-in one");
       out = std::vector<uint8_t>(builtin->begin(), builtin->end());
+      source = "the built-in file list \"files.txt.zip\"";
     }
   }
   if (out) *out = Unmask(std::move(*out), use_xor, packed_name);
@@ -123,7 +128,8 @@ engine::Task FileListUnpack::SameListsAsInstalled(const std::string& name_map_fi
   }
   // The packed list, unmasked, as the unpack took it.
   std::optional<std::vector<uint8_t>> packed;
-  co_await TakePackedList(reader, packed_name, use_xor, packed);
+  std::string packed_source;
+  co_await TakePackedList(reader, packed_name, use_xor, packed, packed_source);
   const std::optional<std::vector<uint8_t>> packed_copy = KeptBytes(data_path + unpack_names::kPackedList);
   if (!packed || !packed_copy || *packed != *packed_copy) co_return;
   // And the file list unpacked from it (the lists are written without a sync of their own).
@@ -132,10 +138,14 @@ engine::Task FileListUnpack::SameListsAsInstalled(const std::string& name_map_fi
   try {
     size_t at = 0;
     bool equal = true;
-    LzmaFileCodec::DecompressBlocks(data_path + unpack_names::kPackedList, [&](std::span<uint8_t> block) {
-      equal = equal && list->size() - at >= block.size() && std::equal(block.begin(), block.end(), list->begin() + long(at));
-      at += block.size();
-    });
+    // No longer than the kept list: a longer output is not the same list.
+    LzmaFileCodec::DecompressBlocks(
+        data_path + unpack_names::kPackedList,
+        [&](std::span<uint8_t> block) {
+          equal = equal && std::equal(block.begin(), block.end(), list->begin() + long(at));
+          at += block.size();
+        },
+        list->size());
     same = equal && at == list->size();
   } catch (const std::exception&) {
   }
@@ -221,6 +231,10 @@ bool FileListUnpack::ReadNameMap() {
   return true;
 }
 
+uint64_t FileListUnpack::ListSizeLimit(size_t file_count) {
+  return (static_cast<uint64_t>(file_count) + 1) * kListBytesPerFile;
+}
+
 engine::Task FileListUnpack::UnpackFileList() {
   const AppConst::NameMap* map = name_map();
   const std::string packed_name = map ? map->at(unpack_names::kPackedList) : unpack_names::kPackedList;
@@ -231,17 +245,27 @@ engine::Task FileListUnpack::UnpackFileList() {
     std::error_code ignored;
     fs::remove(unmasked_copy, ignored);
     std::optional<std::vector<uint8_t>> packed;
-    co_await TakePackedList(reader_, packed_name, use_xor_, packed);
+    std::string packed_source;
+    co_await TakePackedList(reader_, packed_name, use_xor_, packed, packed_source);
     if (!packed) {
       Stop(reader_.Name(packed_name) + ": the packed file list is missing, and there is no built-in one");
       co_return;
     }
+    // The list names files of the package, a line each: a list that inflates to more than
+    // the package's files can take is refused as soon as the decoder passes that size.
+    const size_t file_count = reader_.FileCount();
+    const uint64_t limit = ListSizeLimit(file_count);
     try {
       // Not synced, as the name map's copy; the pending list below is, before any copy.
       WriteFileAtomic(unmasked_copy, *packed, FileSync::None);
-      LzmaFileCodec::DecompressFile(unmasked_copy, list_path, FileSync::None);
+      LzmaFileCodec::DecompressFile(unmasked_copy, list_path, FileSync::None, limit);
+    } catch (const LzmaSizeLimitError&) {
+      Stop(packed_source + ": the packed file list inflates to more than " + std::to_string(limit) +
+           " bytes, more than a list of the package's " + std::to_string(file_count) + " files can take (" +
+           std::to_string(kListBytesPerFile) + " bytes a file); the package is refused");
+      co_return;
     } catch (const std::exception& e) {
-      Stop(std::string("cannot unpack the file list: ") + e.what());
+      Stop(packed_source + ": cannot unpack the file list: " + e.what());
       co_return;
     }
   }

@@ -32,6 +32,11 @@
 // "data/cf/inner") or a folder named like one of the unpack's own files, and a listed file
 // whose entry the installed package holds twice.
 //
+// Size: the file list names files of the package, a line each, so it may take at most
+// kListBytesPerFile bytes for each file the package holds (ListSizeLimit). A packed list that
+// inflates to more refuses the package: the decoding stops as it passes the limit, so neither
+// the memory nor the data folder grows with what the list claims.
+//
 // Resumption: SameListsAsInstalled tells the boot whether the lists an interrupted unpack
 // kept in the data folder (the name-map copy and the unmasked packed list) are the installed
 // package's own, byte for byte; only then is the pending list resumed.
@@ -77,6 +82,11 @@ void CheckUnpackTargets(const std::vector<std::string>& paths, const AppConst::N
 class FileListUnpack {
  public:
   static constexpr int kCopySlots = 50;
+  // The most bytes the file list may take for each file of the package: a line names a file
+  // by a path the data folder can hold (below PATH_MAX, 4096 bytes) and a second field.
+  static constexpr uint64_t kListBytesPerFile = 8192;
+  // The largest file list a package of `file_count` files may unpack (one line to spare).
+  static uint64_t ListSizeLimit(size_t file_count);
 
   struct Settings {
     std::string name_map_file;  // the name map's file name in the package and the data folder

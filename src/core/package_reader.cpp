@@ -114,6 +114,21 @@ std::vector<std::string> PackageReader::RepeatedNames() const {
   return names;
 }
 
+size_t PackageReader::FileCount() const {
+  if (through_requests_) {
+    if (package_path_.empty()) return 0;
+    if (!package_) package_ = engine::PackageArchive::OpenShared(package_path_);
+    return package_ ? package_->List(package_prefix_).size() : 0;
+  }
+  size_t count = 0;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder_, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error) && !it->is_symlink(error)) ++count;
+  }
+  return count;
+}
+
 std::string PackageReader::Address(const std::string& relative) const {
   return folder_address_ + EscapeForAddress(relative);
 }

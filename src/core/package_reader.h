@@ -61,6 +61,11 @@ class PackageReader {
   // entry; through requests only (a plain folder cannot hold a name twice), else none.
   std::vector<std::string> RepeatedNames() const;
 
+  // How many files the package holds: the file entries below the folder in the installed
+  // package on Android, the regular files under the plain folder elsewhere (links not
+  // followed). 0 when neither can be read.
+  size_t FileCount() const;
+
   // The address a web request takes for the packaged file ("jar:file://..." on Android,
   // "file://" + the path elsewhere). A file name is not an address: every character an
   // address reads specially is escaped (EscapeForAddress), so the request reads exactly the

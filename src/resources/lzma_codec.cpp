@@ -180,13 +180,15 @@ void LzmaFileCodec::CompressFile(const std::string& in_path, const std::string& 
   out.Commit();
 }
 
-void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string& out_path, FileSync sync) {
+void LzmaFileCodec::DecompressFile(const std::string& in_path, const std::string& out_path, FileSync sync,
+                                   std::optional<uint64_t> max_size) {
   AtomicFile out(out_path, sync);
-  DecompressBlocks(in_path, [&](std::span<uint8_t> block) { out.Write(block); });
+  DecompressBlocks(in_path, [&](std::span<uint8_t> block) { out.Write(block); }, max_size);
   out.Commit();
 }
 
-void LzmaFileCodec::DecompressBlocks(const std::string& in_path, const BlockSink& sink) {
+void LzmaFileCodec::DecompressBlocks(const std::string& in_path, const BlockSink& sink,
+                                     std::optional<uint64_t> max_size) {
   InputFile in(in_path);
   uint8_t head[kHeaderSize];
   if (in.ReadFull(head, sizeof head) != sizeof head) Fail(in_path, "truncated header");
@@ -201,6 +203,13 @@ void LzmaFileCodec::DecompressBlocks(const std::string& in_path, const BlockSink
     Fail(in_path, "the header states " + std::to_string(*header.size) + " bytes, more than " +
                       std::to_string(stream_bytes) + " compressed bytes can hold");
   }
+  const auto over_limit = [&](const std::string& what) {
+    throw LzmaSizeLimitError("LZMA file '" + in_path + "': " + what + ", more than the " +
+                             std::to_string(*max_size) + " bytes allowed");
+  };
+  if (max_size && header.size && *header.size > *max_size) {
+    over_limit("the header states " + std::to_string(*header.size) + " bytes");
+  }
 
   lzma_options_lzma options{};
   options.lc = header.lc;
@@ -213,6 +222,8 @@ void LzmaFileCodec::DecompressBlocks(const std::string& in_path, const BlockSink
     options.dict_size = static_cast<uint32_t>(
         std::max<uint64_t>(LZMA_DICT_SIZE_MIN, std::min<uint64_t>(options.dict_size, *header.size)));
   }
+  // Nor one larger than the output may grow.
+  if (max_size) options.dict_size = static_cast<uint32_t>(std::min<uint64_t>(options.dict_size, *max_size));
   options.dict_size = std::max<uint32_t>(options.dict_size, LZMA_DICT_SIZE_MIN);
   // Plain LZMA1 decodes up to an end marker wherever it comes; the loop below stops at the
   // stated length, so a stream with or without a final end marker both decode.
@@ -243,6 +254,9 @@ void LzmaFileCodec::DecompressBlocks(const std::string& in_path, const BlockSink
     strm.avail_out = want;
     ret = lzma_code(&strm, at_end ? LZMA_FINISH : LZMA_RUN);
     const size_t got = want - strm.avail_out;
+    if (max_size && got > *max_size - produced) {
+      over_limit("it decodes to at least " + std::to_string(produced + got) + " bytes");
+    }
     if (got > 0) sink(std::span<uint8_t>(out_buffer.data(), got));
     produced += got;
     if (ret == LZMA_STREAM_END) break;  // end marker: the output ends here

@@ -19,6 +19,11 @@
 // made larger than the stated length, and a length that the compressed bytes cannot
 // possibly hold is refused before anything is decoded, so a lying header allocates nothing.
 //
+// A limit on the output (`max_size`) refuses a file that would decode to more: a stated
+// length above it before anything is decoded, else the decode stops as soon as the output
+// passes it, and the dictionary is never made larger than it. Either way it throws
+// LzmaSizeLimitError, and DecompressFile leaves no output.
+//
 // Both stream through fixed buffers. The input is opened read-only; the output is written
 // beside the target and renamed into place at the end (core/file_util.h), so the input and
 // output may be the same path and a failure leaves the previous output file as it was.
@@ -27,11 +32,18 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "base/file_util.h"
 
 namespace AppFramework {
+
+// The decoded output would be larger than the limit the caller gave.
+class LzmaSizeLimitError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class LzmaFileCodec {
  public:
@@ -55,10 +67,14 @@ class LzmaFileCodec {
   };
 
   static void CompressFile(const std::string& in_path, const std::string& out_path);
-  // `sync`: how far the output is made durable (base/file_util.h).
-  static void DecompressFile(const std::string& in_path, const std::string& out_path, FileSync sync = FileSync::Full);
-  // Decodes as DecompressFile does, handing the output to `sink` block by block.
-  static void DecompressBlocks(const std::string& in_path, const BlockSink& sink);
+  // `sync`: how far the output is made durable (base/file_util.h); `max_size`: the most
+  // bytes the output may have (none: no limit beyond the format's).
+  static void DecompressFile(const std::string& in_path, const std::string& out_path, FileSync sync = FileSync::Full,
+                             std::optional<uint64_t> max_size = std::nullopt);
+  // Decodes as DecompressFile does, handing the output to `sink` block by block; the sink
+  // receives at most `max_size` bytes.
+  static void DecompressBlocks(const std::string& in_path, const BlockSink& sink,
+                               std::optional<uint64_t> max_size = std::nullopt);
 
   // Parses and checks the 13 header bytes; throws std::runtime_error on a bad header.
   static Header ParseHeader(std::span<const uint8_t, kHeaderSize> bytes);

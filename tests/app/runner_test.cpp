@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,9 +223,12 @@ namespace {
 
 namespace tools = AppFramework::tools;
 
-// A package of the script "Main" (which quits) and `count` data files.
-std::string BuildGamePackage(const std::string& name, int count) {
+// A package of the script "Main" (which quits) and `count` data files; `file_list_text`
+// replaces its file list when given.
+std::string BuildGamePackage(const std::string& name, int count,
+                             std::optional<std::string> file_list_text = std::nullopt) {
   tools::PackageInput pkg;
+  pkg.file_list_text = std::move(file_list_text);
   pkg.config = {{"main_version", 1}};
   const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
   pkg.files.push_back({"lua/Main.lua.bytes", tools::Bytes(script.begin(), script.end())});
@@ -321,36 +325,54 @@ struct SignalledRun {
   std::chrono::steady_clock::duration after_signal{};
 };
 
-SignalledRun RunHostAndTerminateAfter(std::vector<std::string> args, const std::regex& trigger) {
-  SignalledRun run;
+// Starts gamehost with `args`, its standard output and error joined into a pipe: the child's
+// process id and the pipe's end to read (-1 and -1 when it cannot start).
+struct Spawned {
+  pid_t child = -1;
+  int output = -1;
+};
+
+Spawned SpawnHost(std::vector<std::string> args) {
   int out[2];
-  if (pipe(out) != 0) return run;
+  if (pipe(out) != 0) return {};
   std::vector<char*> argv{const_cast<char*>(GH_GAMEHOST)};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const pid_t child = fork();
-  if (child < 0) return run;
+  if (child < 0) {
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
   if (child == 0) {
+    dup2(out[1], 1);
     dup2(out[1], 2);
     close(out[0]);
     execv(GH_GAMEHOST, argv.data());
     _exit(127);
   }
   close(out[1]);
+  return {child, out[0]};
+}
+
+SignalledRun RunHostAndTerminateAfter(std::vector<std::string> args, const std::regex& trigger) {
+  SignalledRun run;
+  const Spawned host = SpawnHost(std::move(args));
+  if (host.child < 0) return run;
   char buffer[4096];
   std::chrono::steady_clock::time_point sent;
   while (true) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    const ssize_t n = read(host.output, buffer, sizeof buffer);
     if (n <= 0) break;
     run.output.append(buffer, static_cast<size_t>(n));
     if (!run.signalled && std::regex_search(run.output, trigger)) {
-      kill(child, SIGTERM);
+      kill(host.child, SIGTERM);
       sent = std::chrono::steady_clock::now();
       run.signalled = true;
     }
   }
-  close(out[0]);
-  waitpid(child, &run.status, 0);
+  close(host.output);
+  waitpid(host.child, &run.status, 0);
   run.after_signal = std::chrono::steady_clock::now() - sent;
   return run;
 }
@@ -457,6 +479,64 @@ TEST(Runner, SigtermMidUnpackEndsTheFrameAndSavesExactlyWhatIsLeft) {
   for (const std::string& line : listed) {
     const std::string path = line.substr(0, line.find('|'));
     EXPECT_EQ(std::filesystem::exists(data / path), left.count(line) == 0) << path;
+  }
+}
+
+// Runs gamehost with `args`, its output kept; gives the exit code and the peak resident memory
+// of that one process. The peak counts the memory of this process at the fork too (the child's
+// before it runs gamehost), so compare it only with runs made from this process as it is now.
+struct MeasuredRun {
+  int exit_code = -1;
+  long peak_kib = 0;
+  std::string output;
+};
+
+MeasuredRun RunHostMeasured(std::vector<std::string> args) {
+  MeasuredRun run;
+  const Spawned host = SpawnHost(std::move(args));
+  if (host.child < 0) return run;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(host.output, buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
+  close(host.output);
+  int status = 0;
+  rusage usage{};
+  wait4(host.child, &status, 0, &usage);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peak_kib = usage.ru_maxrss;
+  return run;
+}
+
+// A few kilobytes of package whose list inflates to 64 MiB: the unpack stops decoding at the
+// size the package's files can take, names the package's list, leaves no list behind and
+// stores no version, in about the memory of a sound start.
+TEST(Runner, AFileListInflatingFarBeyondThePackageIsRefusedInBoundedMemory) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string sound = BuildGamePackage("runner-list-sound", 3);
+  // The list's text is gone once the package is built.
+  const std::string hostile = BuildGamePackage("runner-list-bomb", 0, std::string(size_t{64} << 20, '\n'));
+  ASSERT_LT(std::filesystem::file_size(hostile), 64u << 10);
+
+  auto run = [&](const std::string& package, const std::string& root) {
+    std::filesystem::remove_all(root);
+    return RunHostMeasured({"run", "--scene", scene, "--install", package, "--device-root", root, "--frames", "300"});
+  };
+  const MeasuredRun good = run(sound, ::testing::TempDir() + "/runner-list-sound");
+  ASSERT_EQ(good.exit_code, 0) << good.output;
+  const std::string root = ::testing::TempDir() + "/runner-list-bomb";
+  const MeasuredRun bomb = run(hostile, root);
+
+  EXPECT_EQ(bomb.exit_code, 1) << bomb.output;
+  EXPECT_NE(bomb.output.find("base.apk!/assets/files.txt.zip.bytes: the packed file list inflates to more than"),
+            std::string::npos)
+      << bomb.output;
+  EXPECT_EQ(bomb.output.find("script Main runs"), std::string::npos) << bomb.output;
+  EXPECT_LT(bomb.peak_kib, good.peak_kib + 32 * 1024) << "peak KiB of the sound start: " << good.peak_kib;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name != "files.txt" && name != "needunzipfile.txt" && name != "files.txt.zip.bytes" &&
+                name.find(".tmp-") == std::string::npos)
+        << entry.path();
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/app_const.h"
 #include "core/boot_support.h"
+#include "core/file_list_unpack.h"
 #include "core/game_begin.h"
 #include "platform/engine/base/application.h"
 #include "platform/engine/base/text_resources.h"
@@ -647,6 +648,47 @@ TEST_P(BootOnBoth, AListedFileMissingFromThePackageIsSkippedWithAWarning) {
   EXPECT_EQ(GameFiles(), Expected(pkg));
   EXPECT_FALSE(fs::exists(DataPath() / "needunzipfile.txt"));
   EXPECT_EQ(StoredVersion(), 1);
+}
+
+// The file list names files of the package: one that inflates to more than
+// FileListUnpack::ListSizeLimit of the package's file count refuses the package and leaves
+// nothing derived from it; a list of exactly that size unpacks.
+TEST_P(BootOnBoth, AFileListLargerThanThePackageCanListIsRefusedLeavingNothing) {
+  for (const uint64_t over : {uint64_t{0}, uint64_t{1}}) {
+    SCOPED_TRACE(over);
+    if (over) Restart();
+    PackageInput pkg = MakeInput(static_cast<int>(1 + over));
+    const PackageContents plain = AppFramework::tools::BuildPackageContents(pkg);
+    const size_t files = static_cast<size_t>(std::count_if(plain.entries.begin(), plain.entries.end(), [](const auto& e) {
+      return e.name.rfind("assets/", 0) == 0;
+    }));
+    const uint64_t size = AppFramework::FileListUnpack::ListSizeLimit(files) + over;
+    // Empty lines are skipped, so the padded list names the same files.
+    pkg.file_list_text = plain.file_list + std::string(size - plain.file_list.size(), '\n');
+    Install(pkg);
+    LoadBoot();
+
+    RunBoot();
+
+    if (!over) {
+      ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
+      EXPECT_EQ(GameFiles(), Expected(pkg));
+      EXPECT_EQ(fs::file_size(DataPath() / "files.txt"), size);
+      EXPECT_EQ(StoredVersion(), 1);
+      continue;
+    }
+    EXPECT_TRUE(engine::Application::Failed());
+    const auto errors = log_.Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("files.txt.zip.bytes: the packed file list inflates to more than"),
+              std::string::npos)
+        << errors[0];
+    for (const char* kept : {"files.txt", "files.txt.zip.bytes", "needunzipfile.txt"})
+      EXPECT_FALSE(fs::exists(DataPath() / kept)) << kept;
+    EXPECT_EQ(GameFiles(), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
+    EXPECT_FALSE(StoredVersion().has_value());
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -223,6 +223,44 @@ TEST_F(LzmaFile, LargeStatedDictionaryIsNotAllocatedForSmallOutput) {
 #endif
 }
 
+// A limit on the output: a stated length above it is refused before decoding, a stream of
+// unknown length as soon as it passes it; exactly the limit decodes. A refusal leaves no output.
+TEST_F(LzmaFile, AnOutputLimitRefusesWhatWouldDecodeToMore) {
+  const Bytes data(3u << 20, '\n');
+  const Bytes stated = Compress(data);
+  Bytes unknown = stated;  // decodes until the bytes run out, past any limit below
+  SetSizeField(unknown, UINT64_MAX);
+  struct Case {
+    const Bytes* file;
+    uint64_t limit;
+    const char* message;  // nullptr: decodes
+  };
+  const Case cases[] = {
+      {&stated, data.size(), nullptr},
+      {&stated, data.size() - 1, "the header states 3145728 bytes, more than the 3145727 bytes allowed"},
+      {&unknown, 1u << 20, "it decodes to at least"},
+      {&unknown, 0, "it decodes to at least"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    WriteFile(dir / "in.lzma", *c.file);
+    std::filesystem::remove(dir / "out");
+    if (!c.message) {
+      LzmaFileCodec::DecompressFile(dir / "in.lzma", dir / "out", AppFramework::FileSync::None, c.limit);
+      EXPECT_TRUE(ReadFile(dir / "out") == data);
+      continue;
+    }
+    try {
+      LzmaFileCodec::DecompressFile(dir / "in.lzma", dir / "out", AppFramework::FileSync::None, c.limit);
+      ADD_FAILURE() << "no error";
+    } catch (const AppFramework::LzmaSizeLimitError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    EXPECT_TRUE(NoTempFiles(dir));
+  }
+}
+
 TEST_F(LzmaFile, SamePathInAndOutAndReadOnlyInput) {
   const Bytes data = TextLikeBytes(100000, 8);
   const std::string path = dir / "file";
