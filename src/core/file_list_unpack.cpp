@@ -45,7 +45,8 @@ std::string UnpackTarget(const std::string& path, const AppConst::NameMap* map, 
                          const std::string& name_map_file, const std::string& map_source) {
   std::string reason;
   if (!IsSafeRelativePath(path, &reason)) throw UnsafePathError(path, reason);
-  if (map && !map->count(path)) throw FileListError(map_source + ": the name map has no entry for '" + path + "'");
+  if (map && !map->count(path))
+    throw FileListError("the listed file '" + path + "' has no entry in the name map " + map_source);
   std::string target = TrimmedCopy((origin_unzip && map) ? map->at(path) : path);
   const bool top_level = target.find('/') == std::string::npos;
   if ((top_level && (target == unpack_names::kPendingList || target == unpack_names::kList ||
@@ -220,8 +221,10 @@ bool FileListUnpack::ReadNameMap() {
   AppConst::NameMapPtr& map = *settings_.process_map;
   if (!map) return true;
   try {
-    *map = ParseNameMap(AsText(ReadFileBytes(map_copy_)), map_copy_);
-    CheckNameMap(*map, map_copy_);
+    // The copy holds the package's bytes: errors name the package's entry.
+    const std::string source = reader_.Name(settings_.name_map_file);
+    *map = ParseNameMap(AsText(ReadFileBytes(map_copy_)), source);
+    CheckNameMap(*map, source);
   } catch (const std::exception& e) {
     Stop(e.what());
     return false;
@@ -268,8 +271,12 @@ engine::Task FileListUnpack::UnpackFileList() {
       Stop(packed_source + ": cannot unpack the file list: " + e.what());
       co_return;
     }
+    list_source_ = packed_source;
   }
   if (!fs::exists(pending_path)) {
+    // A pending list made now is the file list line for line: its errors name where the list
+    // came from.
+    pending_source_ = list_source_.empty() ? list_path : list_source_;
     try {
       // Its content is synced before it takes its name: a power cut may lose the list (the next
       // start then unpacks afresh), never leave it short (which would resume with files left
@@ -283,15 +290,28 @@ engine::Task FileListUnpack::UnpackFileList() {
 
 bool FileListUnpack::ReadPendingList() {
   // Every path is checked, and the names together, before anything is copied.
+  // Errors name the package's list when the pending list was made from it in this unpack,
+  // else the pending list kept from an interrupted one.
   const std::string pending_path = data_path_ + unpack_names::kPendingList;
+  const std::string source = pending_source_.empty() ? pending_path : pending_source_;
+  std::vector<uint8_t> text;
   try {
-    pending_files_ = PendingFiles::Parse(AsText(ReadFileBytes(pending_path)), pending_path);
+    text = ReadFileBytes(pending_path);
+    // Its errors name the source and the line.
+    pending_files_ = PendingFiles::Parse(AsText(text), source);
+  } catch (const std::exception& e) {
+    pending_files_.Clear();
+    Stop(e.what());
+    return false;
+  }
+  try {
     const std::vector<std::string> paths = pending_files_.Paths();
-    CheckUnpackTargets(paths, name_map(), settings_.origin_unzip, settings_.name_map_file, map_copy_);
+    CheckUnpackTargets(paths, name_map(), settings_.origin_unzip, settings_.name_map_file,
+                       reader_.Name(settings_.name_map_file));
     CheckSourcesAreSingle(paths);
   } catch (const std::exception& e) {
     pending_files_.Clear();
-    Stop(pending_path + ": " + e.what());
+    Stop(source + ": " + e.what());
     return false;
   }
   need_unzip_count_ = pending_files_.size();

@@ -158,6 +158,11 @@ class FileListUnpack {
   engine::Component* owner_ = nullptr;
   std::deque<std::string> waiting_copies_;
   std::string map_copy_;  // the name map's copy in the data folder
+  // What the file list and the pending list were made from in this unpack, as messages name
+  // them (the package's packed list, the built-in one, the kept "files.txt"); empty when they
+  // were kept from an interrupted unpack.
+  std::string list_source_;
+  std::string pending_source_;
   bool starting_copies_ = false;
   // Folders below the data folder already confined and created ("" for the data folder).
   std::unordered_set<std::string> ready_folders_;

@@ -691,6 +691,74 @@ TEST_P(BootOnBoth, AFileListLargerThanThePackageCanListIsRefusedLeavingNothing) 
   }
 }
 
+// A bad file list or name map: the one error line names the package's entry at fault (the
+// packed list or the name map as the package holds them, not their copies in the data
+// folder), and the line or path once.
+
+struct BadListCase {
+  const char* name;
+  friend void PrintTo(const BadListCase& c, std::ostream* os) { *os << c.name; }
+  std::string extra_line;  // added to the generated file list
+  bool drop_from_map;      // with md5 names: the name map loses "data/f000.txt"
+  const char* named;       // the package's entry the error names (by its packaged path)
+  const char* problem;     // what it says, once
+};
+
+class BadFileList : public BootTable<BadListCase> {};
+
+TEST_P(BadFileList, IsAnErrorNamingThePackagesEntry) {
+  const BadListCase& c = param();
+  PackageInput pkg = MakeInput(1);
+  pkg.check_paths = false;
+  pkg.md5_names = c.drop_from_map;
+  const PackageContents generated = AppFramework::tools::BuildPackageContents(pkg);
+  if (!c.extra_line.empty()) pkg.file_list_text = generated.file_list + c.extra_line + "\n";
+  if (c.drop_from_map) {
+    std::string map = generated.name_map;
+    const size_t line = map.find(StoredName("data/f000.txt") + "|");
+    map.erase(line, map.find('\n', line) + 1 - line);
+    pkg.name_map_text = map;
+  }
+  Install(pkg);
+  LoadBoot();
+
+  RunBoot();
+
+  EXPECT_TRUE(engine::Application::Failed());
+  const auto errors = log_.Texts(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string& error = errors[0];
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = error.find(what); at != std::string::npos; at = error.find(what, at + what.size())) ++n;
+    return n;
+  };
+  const std::string in_package = android() ? "base.apk!/assets/" : "/";
+  // With md5 names the packed list has its stored name.
+  const std::string list = c.drop_from_map ? StoredName(c.named) : c.named;
+  EXPECT_EQ(count(in_package + list + ": "), 1u) << error;
+  if (c.drop_from_map) {
+    EXPECT_EQ(count(in_package + AppFramework::tools::NameMapFileName(AppConst::PbxorKey)), 1u) << error;
+  }
+  EXPECT_EQ(count(c.problem), 1u) << error;
+  EXPECT_EQ(count(DataPath().string()), 0u) << error;
+  EXPECT_FALSE(StoredVersion().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BadFileList,
+    ::testing::Combine(
+        kPlatforms,
+        ::testing::Values(
+            BadListCase{"LineWithoutBar", "data/nobar.txt", false, "files.txt.zip.bytes",
+                        "line 5 has no \"|\" between its two fields"},
+            BadListCase{"RepeatedPath", "data/f001.txt|1", false, "files.txt.zip.bytes",
+                        "line 5 repeats the path 'data/f001.txt'"},
+            BadListCase{"UnsafePath", "data/../../x.txt|1", false, "files.txt.zip.bytes", "data/../../x.txt"},
+            BadListCase{"MapLacksAListedPath", "", true, "files.txt.zip.bytes",
+                        "the listed file 'data/f000.txt' has no entry in the name map "})),
+    CaseName<BadListCase>);
+
 // ---------------------------------------------------------------------------------------
 // The boot component itself: references, later wakes in the same process.
 
