@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +15,7 @@
 #include "platform/engine/assets/scriptable_object.h"
 #include "platform/engine/base/ascii.h"
 #include "platform/engine/base/log.h"
+#include "platform/engine/files/zip_directory.h"
 #include "platform/engine/objects/engine.h"
 #include "platform/engine/objects/time.h"
 
@@ -66,77 +66,17 @@ bool LaterFrame(int64_t start_frame) { return !Engine::Current() || Time::frameC
 
 // ---- archive reading
 
-struct ZipCloser {
-  void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-// Reads a whole entry, checking its size and checksum. `budget` is what the bundle may still
-// take and shrinks by the entry's size.
-bool ReadEntry(zip_t* za, zip_int64_t index, uint64_t* budget, std::string* out, std::string* error) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(za, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-    *error = std::string("cannot read entry information: ") + zip_strerror(za);
-    return false;
-  }
-  const std::string name = (st.valid & ZIP_STAT_NAME) ? st.name : "?";
-  if (st.size > *budget) {
-    *error = "entry '" + name + "' is too large";
-    return false;
-  }
-  zip_file_t* file = zip_fopen_index(za, zip_uint64_t(index), 0);
-  if (!file) {
-    *error = "cannot open entry '" + name + "': " + zip_strerror(za);
-    return false;
-  }
-  out->resize(size_t(st.size));
-  uint64_t got = 0;
-  bool ok = true;
-  while (got < st.size) {
-    zip_int64_t n = zip_fread(file, out->data() + got, st.size - got);
-    if (n < 0) {
-      *error = "cannot read entry '" + name + "': " + zip_file_strerror(file);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    got += uint64_t(n);
-  }
-  if (ok && got != st.size) {
-    *error = "entry '" + name + "' is shorter than its recorded size";
-    ok = false;
-  }
-  if (ok) {
-    // One more read reaches the end of the entry, where the checksum is verified, and shows
-    // data beyond the recorded size.
-    char extra;
-    zip_int64_t n = zip_fread(file, &extra, 1);
-    if (n != 0) {
-      *error = n < 0 ? "cannot read entry '" + name + "': " + zip_file_strerror(file)
-                     : "entry '" + name + "' is longer than its recorded size";
-      ok = false;
-    }
-  }
-  if (zip_fclose(file) != 0 && ok) {
-    *error = "cannot read entry '" + name + "'";
-    ok = false;
-  }
-  if (ok) *budget -= st.size;
-  return ok;
-}
-
-bool ParseIndex(zip_t* za, std::string* name, bool* scene,
+bool ParseIndex(const InMemoryZip& archive, std::string* name, bool* scene,
                 std::vector<std::pair<std::string, std::string>>* assets_kind_entry,
                 std::vector<std::string>* asset_names, std::string* error) {
-  zip_int64_t index = zip_name_locate(za, bundle_format::kIndexEntry, 0);
-  if (index < 0) {
+  const std::optional<size_t> index = archive.Locate(bundle_format::kIndexEntry);
+  if (!index) {
     *error = std::string("no index entry '") + bundle_format::kIndexEntry + "'";
     return false;
   }
   uint64_t budget = kMaxBundleIndexBytes;
   std::string text;
-  if (!ReadEntry(za, index, &budget, &text, error)) return false;
+  if (!archive.Read(*index, &budget, &text, error)) return false;
   json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded() || !j.is_object()) {
     *error = "the index is not a JSON object";
@@ -184,10 +124,16 @@ struct FileBytes {
   std::unique_ptr<uint8_t[]> data;
   size_t size = 0;
 };
-bool ReadBundleFile(const std::filesystem::path& path, FileBytes* out, std::string* error) {
+// `*no_file` tells a path that names no regular file (nothing there, a folder) from a file
+// that cannot be read; the open itself finds out, so a load makes no stat of its own first.
+bool ReadBundleFile(const std::filesystem::path& path, FileBytes* out, std::string* error, bool* no_file) {
+  *no_file = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = std::string("cannot open the file: ") + std::strerror(errno);
+    const int open_error = errno;
+    std::error_code ec;
+    *no_file = !std::filesystem::is_regular_file(path, ec);
+    *error = std::string("cannot open the file: ") + std::strerror(open_error);
     return false;
   }
   struct Closer {
@@ -196,6 +142,7 @@ bool ReadBundleFile(const std::filesystem::path& path, FileBytes* out, std::stri
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *no_file = true;
     *error = "not a regular file";
     return false;
   }
@@ -444,11 +391,16 @@ AssetBundle::~AssetBundle() {
   }
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::FromArchive(zip_t* za, std::string* error) {
+std::unique_ptr<AssetBundle> AssetBundle::Parse(std::span<const uint8_t> bytes, std::string* error) {
+  InMemoryZip archive;
+  if (!archive.Open(bytes, error)) {
+    *error = "not a readable archive: " + *error;
+    return nullptr;
+  }
   Parsed parsed;
   std::vector<std::pair<std::string, std::string>> kind_entry;
   std::vector<std::string> names;
-  if (!ParseIndex(za, &parsed.name, &parsed.scene, &kind_entry, &names, error)) return nullptr;
+  if (!ParseIndex(archive, &parsed.name, &parsed.scene, &kind_entry, &names, error)) return nullptr;
   uint64_t budget = kMaxBundleBytes;
   parsed.entries.resize(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
@@ -458,41 +410,21 @@ std::unique_ptr<AssetBundle> AssetBundle::FromArchive(zip_t* za, std::string* er
     if (!kind) return Fail(error, "asset '" + e.name + "' has the unknown kind '" + kind_entry[i].first + "'");
     e.kind = *kind;
     const std::string& entry = kind_entry[i].second;
-    zip_int64_t index = entry == bundle_format::kIndexEntry ? -1 : zip_name_locate(za, entry.c_str(), 0);
-    if (index < 0) return Fail(error, "the payload '" + entry + "' of asset '" + e.name + "' is missing");
-    if (!ReadEntry(za, index, &budget, &e.payload, error)) return nullptr;
+    const std::optional<size_t> index =
+        entry == bundle_format::kIndexEntry ? std::nullopt : archive.Locate(entry);
+    if (!index) return Fail(error, "the payload '" + entry + "' of asset '" + e.name + "' is missing");
+    if (!archive.Read(*index, &budget, &e.payload, error)) return nullptr;
   }
   return std::unique_ptr<AssetBundle>(new AssetBundle(std::move(parsed)));
 }
 
-std::unique_ptr<AssetBundle> AssetBundle::Parse(std::span<const uint8_t> bytes, std::string* error) {
-  zip_error_t zerr;
-  zip_error_init(&zerr);
-  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
-  if (!src) {
-    std::string text = zip_error_strerror(&zerr);
-    zip_error_fini(&zerr);
-    return Fail(error, text);
-  }
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
-  if (!za) {
-    zip_source_free(src);
-    std::string text = zip_error_strerror(&zerr);
-    zip_error_fini(&zerr);
-    return Fail(error, "not a readable archive: " + text);
-  }
-  zip_error_fini(&zerr);
-  ZipPtr archive(za);
-
-  return FromArchive(za, error);
-}
-
-std::unique_ptr<AssetBundle> AssetBundle::ParseFile(const std::filesystem::path& path, std::string* error) {
-  // The whole file is read with one system call and parsed in memory: libzip reading a file
-  // itself seeks and reads for every header and entry, which costs more than the read. The
-  // payloads are copied out, so the bytes go when the bundle is made.
+std::unique_ptr<AssetBundle> AssetBundle::ParseFile(const std::filesystem::path& path, std::string* error,
+                                                   bool* no_file) {
+  // The whole file is read with one system call and parsed in memory (a reader that seeks and
+  // reads for every header and entry costs more than the read). The payloads are copied out,
+  // so the bytes go when the bundle is made.
   FileBytes bytes;
-  if (!ReadBundleFile(path, &bytes, error)) return nullptr;
+  if (!ReadBundleFile(path, &bytes, error, no_file)) return nullptr;
   return Parse(std::span<const uint8_t>(bytes.data.get(), bytes.size), error);
 }
 
@@ -509,13 +441,13 @@ AssetBundle* AssetBundle::Register(std::unique_ptr<AssetBundle> bundle, const st
 }
 
 AssetBundle* AssetBundle::LoadFileNow(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  std::string error;
+  bool no_file = false;
+  auto bundle = ParseFile(path, &error, &no_file);
+  if (no_file) {
     Log::Error("Unable to open archive file: " + path.string());
     return nullptr;
   }
-  std::string error;
-  auto bundle = ParseFile(path, &error);
   if (!bundle) {
     Log::Error("Failed to read data for the AssetBundle '" + path.string() + "': " + error);
     return nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Resource bundles: zip archives (libzip) holding an index entry and the asset payloads.
+// Resource bundles: zip archives holding an index entry and the asset payloads.
 //
 // Layout of a bundle archive (format version 1):
 //   "bundle.json"  the index, a JSON object:
@@ -24,8 +24,10 @@
 //     data      JSON {"type": data type name, "fields": {...}} (scriptable_object.h)
 // asset_bundle_writer.h writes this layout.
 //
-// Loading. A load reads and checks the whole archive at once: the index, every payload the
-// index names (sizes and checksums), within kMaxBundleBytes. A missing, corrupt or truncated
+// Loading. A load reads and checks the whole archive at once: its structure (each entry's
+// local header against the directory, no overlapping data, no repeated name; InMemoryZip,
+// files/zip_directory.h), the index, every payload the index names (sizes and checksums),
+// within kMaxBundleBytes. A missing, corrupt or truncated
 // file, a damaged index or a missing payload is a bundle that fails to load: nullptr and an
 // error line in the log. Assets are made from their payloads when first asked for (LoadAsset,
 // LoadAllAssets and their asynchronous forms) and the same object is handed out afterwards.
@@ -57,8 +59,6 @@
 #include "platform/engine/assets/asset.h"
 #include "platform/engine/objects/object.h"
 #include "platform/engine/objects/task.h"
-
-struct zip;
 
 namespace engine {
 
@@ -127,9 +127,9 @@ class AssetBundle final : public Object {
   explicit AssetBundle(Parsed parsed);
   // Parses and checks an archive; null with the reason in `error`.
   static std::unique_ptr<AssetBundle> Parse(std::span<const uint8_t> bytes, std::string* error);
-  static std::unique_ptr<AssetBundle> ParseFile(const std::filesystem::path& path, std::string* error);
-  // Reads the index and every payload of an open archive.
-  static std::unique_ptr<AssetBundle> FromArchive(zip* archive, std::string* error);
+  // `*no_file`: the path names no regular file (then nothing was read).
+  static std::unique_ptr<AssetBundle> ParseFile(const std::filesystem::path& path, std::string* error,
+                                                bool* no_file);
   // Registers a parsed bundle, refusing a name already loaded (`label` names it in the log).
   static AssetBundle* Register(std::unique_ptr<AssetBundle> bundle, const std::string& label);
   static AssetBundle* LoadFileNow(const std::filesystem::path& path);

@@ -11,22 +11,13 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/engine/files/zip_directory.h"
+
 namespace engine {
 
 namespace {
 
-constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kZip64EndSignature = 0x06064b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kEndSize = 22;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t U64(const uint8_t* p) { return uint64_t(U32(p)) | uint64_t(U32(p + 4)) << 32; }
+using zip_format::kLocalHeaderSize;
 
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 size_t ReadAt(int fd, uint8_t* out, size_t size, uint64_t offset) {
@@ -49,98 +40,6 @@ std::vector<uint8_t> ReadExactly(int fd, uint64_t size, uint64_t offset, const c
     throw std::runtime_error(std::string(what) + " lies past the end of the file");
   }
   return bytes;
-}
-
-// An entry of the central directory as the package's own scan reads it.
-struct Scanned {
-  std::string raw_name;
-  uint64_t size = 0, compressed_size = 0, local_header = 0;
-  uint32_t crc = 0;
-  uint16_t method = 0, flags = 0;
-};
-
-// Reads the central directory of the archive open on `fd` (`file_size` bytes). Throws
-// std::runtime_error saying what is wrong.
-std::vector<Scanned> ScanCentralDirectory(int fd, uint64_t file_size) {
-  if (file_size < kEndSize) throw std::runtime_error("too short for a zip archive");
-  // The end record: the last one whose comment reaches the end of the file.
-  const uint64_t tail_size = std::min<uint64_t>(file_size, kEndSize + 0xffff);
-  const uint64_t tail_offset = file_size - tail_size;
-  const std::vector<uint8_t> tail = ReadExactly(fd, tail_size, tail_offset, "the end of the archive");
-  size_t end = std::string::npos;
-  for (size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-    if (U32(&tail[at]) == kEndSignature && at + kEndSize + U16(&tail[at + 20]) == tail.size()) {
-      end = at;
-      break;
-    }
-  }
-  if (end == std::string::npos) throw std::runtime_error("no end of central directory record");
-  uint64_t count = U16(&tail[end + 10]);
-  uint64_t directory_size = U32(&tail[end + 12]);
-  uint64_t directory_offset = U32(&tail[end + 16]);
-  const uint64_t end_offset = tail_offset + end;
-  if (count == 0xffff || directory_size == 0xffffffff || directory_offset == 0xffffffff) {
-    if (end_offset < 20) throw std::runtime_error("no zip64 end record locator");
-    const std::vector<uint8_t> locator = ReadExactly(fd, 20, end_offset - 20, "the zip64 locator");
-    if (U32(locator.data()) != kZip64LocatorSignature) throw std::runtime_error("no zip64 end record locator");
-    const uint64_t record_offset = U64(&locator[8]);
-    if (record_offset > file_size || file_size - record_offset < 56) throw std::runtime_error("bad zip64 end record");
-    const std::vector<uint8_t> record = ReadExactly(fd, 56, record_offset, "the zip64 end record");
-    if (U32(record.data()) != kZip64EndSignature) throw std::runtime_error("bad zip64 end record");
-    count = U64(&record[32]);
-    directory_size = U64(&record[40]);
-    directory_offset = U64(&record[48]);
-  }
-  if (directory_offset > file_size || directory_size > file_size - directory_offset ||
-      count > directory_size / kCentralSize + 1) {
-    throw std::runtime_error("the central directory lies outside the file");
-  }
-  const std::vector<uint8_t> directory = ReadExactly(fd, directory_size, directory_offset, "the central directory");
-  std::vector<Scanned> entries;
-  entries.reserve(static_cast<size_t>(count));
-  size_t at = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (directory.size() - at < kCentralSize || U32(&directory[at]) != kCentralSignature) {
-      throw std::runtime_error("central directory record " + std::to_string(i) + " is damaged");
-    }
-    const uint8_t* record = &directory[at];
-    const size_t name_size = U16(record + 28), extra_size = U16(record + 30), comment_size = U16(record + 32);
-    if (directory.size() - at - kCentralSize < name_size + extra_size + comment_size) {
-      throw std::runtime_error("central directory record " + std::to_string(i) + " is damaged");
-    }
-    Scanned entry;
-    entry.flags = U16(record + 8);
-    entry.method = U16(record + 10);
-    entry.crc = U32(record + 16);
-    entry.compressed_size = U32(record + 20);
-    entry.size = U32(record + 24);
-    entry.local_header = U32(record + 42);
-    entry.raw_name.assign(reinterpret_cast<const char*>(record + kCentralSize), name_size);
-    // The zip64 extra field holds, in this order, the fields whose 32-bit value is all ones.
-    const uint8_t* extra = record + kCentralSize + name_size;
-    for (size_t e = 0; e + 4 <= extra_size;) {
-      const uint16_t id = U16(extra + e), size = U16(extra + e + 2);
-      if (e + 4 + size > extra_size) break;
-      if (id == 0x0001) {
-        const uint8_t* field = extra + e + 4;
-        size_t left = size;
-        auto take = [&](uint64_t& value) {
-          if (value != 0xffffffff) return;
-          if (left < 8) throw std::runtime_error("central directory record " + std::to_string(i) + " is damaged");
-          value = U64(field);
-          field += 8;
-          left -= 8;
-        };
-        take(entry.size);
-        take(entry.compressed_size);
-        take(entry.local_header);
-      }
-      e += 4 + size;
-    }
-    entries.push_back(std::move(entry));
-    at += kCentralSize + name_size + extra_size + comment_size;
-  }
-  return entries;
 }
 
 // Opens `path` for reading; -1 and `error` set when it cannot be.
@@ -175,15 +74,19 @@ std::optional<PackageArchive::Opened> PackageArchive::Open(const std::filesystem
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  std::vector<Scanned> scanned;
+  std::vector<ZipDirectoryEntry> scanned;
   try {
-    scanned = ScanCentralDirectory(fd, static_cast<uint64_t>(st.st_size));
+    std::vector<uint8_t> read;
+    scanned = ScanZipDirectory(static_cast<uint64_t>(st.st_size), [&](uint64_t offset, uint64_t size, const char* what) {
+      read = ReadExactly(fd, size, offset, what);
+      return std::span<const uint8_t>(read);
+    });
   } catch (const std::exception& e) {
     return fail(std::string("Not a zip archive (") + e.what() + ")");
   }
   std::vector<Entry> entries;
   entries.reserve(scanned.size());
-  for (Scanned& own : scanned) {
+  for (ZipDirectoryEntry& own : scanned) {
     if (own.raw_name.empty()) continue;
     Entry entry;
     entry.name = std::move(own.raw_name);
@@ -325,8 +228,9 @@ bool PackageArchive::ReadBlocks(std::string_view name, const BlockSink& sink) co
   } catch (const std::exception& e) {
     fail(e.what());
   }
-  if (have < kLocalHeaderSize || U32(input) != kLocalHeaderSignature) fail("its local header is damaged");
-  const uint64_t data_start = entry.local_header + kLocalHeaderSize + U16(input + 26) + U16(input + 28);
+  const std::optional<ZipLocalHeader> local = ZipLocalHeader::Read({input, have});
+  if (!local) fail("its local header is damaged");
+  const uint64_t data_start = entry.local_header + local->data_offset();
   if (data_start > file_size_ || entry.compressed_size > file_size_ - data_start) fail("its data lies past the end of the archive");
   // The data bytes in the buffer, moved to its start; the rest is read block by block.
   size_t in_buffer = 0;
