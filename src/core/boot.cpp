@@ -202,8 +202,10 @@ engine::Task Main::ReadPackagedConfig(bool first_pass) {
   } else {
     PackageRead read;
     co_await reader.Read(config_name, read);
-    if (read.missing() && !reader.through_requests()) {
-      Fail(config_path + ": the packaged configuration is missing");
+    if (read.missing()) {
+      // Through requests the reason says where the configuration was looked for.
+      Fail(config_path + ": the packaged configuration is missing" +
+           (reader.through_requests() ? " (" + read.error + ")" : std::string()));
       co_return;
     }
     if (!read.ok()) {

@@ -68,13 +68,14 @@ engine::Task PackageReader::Read(const std::string& relative, PackageRead& out) 
     co_await operation;
     switch (request->result()) {
       case engine::WebRequestResult::Success: out.status = PackageRead::Status::Ok; break;
-      // The package has no entry of that name.
+      // The package has no entry of that name, or cannot be read at all.
       case engine::WebRequestResult::ConnectionError: out.status = PackageRead::Status::Missing; break;
       default: out.status = PackageRead::Status::Error; break;
     }
     out.bytes = request->data();
     out.error = request->error();
     request->Dispose();
+    if (out.missing()) ExplainMissing(relative, out);
     co_return;
   }
   try {
@@ -112,6 +113,22 @@ std::vector<std::string> PackageReader::RepeatedNames() const {
     if (name.starts_with(package_prefix_)) names.push_back(name.substr(package_prefix_.size()));
   }
   return names;
+}
+
+void PackageReader::ExplainMissing(const std::string& relative, PackageRead& out) const {
+  // A request says only that it could not connect; the package tells why.
+  if (package_path_.empty()) return;
+  if (!package_) package_ = engine::PackageArchive::OpenShared(package_path_);
+  if (!package_) {
+    std::string why;
+    engine::PackageArchive::TryOpen(package_path_, &why);
+    out.error = "the installed package " + package_path_ + " cannot be opened: " + why;
+  } else if (!package_->Contains(package_prefix_ + relative)) {
+    out.error = "the installed package " + package_path_ + " has no entry \"" + package_prefix_ + relative + "\"";
+  } else {
+    // The entry is there: the request failed for another reason.
+    out.status = PackageRead::Status::Error;
+  }
 }
 
 size_t PackageReader::FileCount() const {

@@ -79,6 +79,10 @@ class PackageReader {
   bool through_requests() const { return through_requests_; }
 
  private:
+  // Through requests: a read that could not connect says whether the installed package lacks
+  // the entry or cannot be opened; one whose entry is there is an error, not a missing file.
+  void ExplainMissing(const std::string& relative, PackageRead& out) const;
+
   std::string folder_;
   std::string folder_address_;  // folder_ as an address, escaped
   // Android: the installed package's path and the folder's entry prefix in it (unescaped).

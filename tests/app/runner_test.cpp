@@ -147,6 +147,31 @@ TEST(Runner, BootsAPackageToMainAndReportsABrokenConfiguration) {
   }
 }
 
+// A sound package without config.json: every identity says the configuration is missing and
+// where it was looked for (on Android, the installed package's entry).
+TEST(Runner, APackageWithoutItsConfigurationSaysWhatIsMissingAndWhere) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  AppFramework::tools::PackageInput pkg;
+  pkg.config = {{"main_version", 3}};
+  pkg.files.push_back({"lua/Main.lua.bytes", AppFramework::tools::Bytes{'-', '-'}});
+  pkg.drop_entries.insert("assets/config.json");
+  const std::string path = ::testing::TempDir() + "/runner-no-config.apk";
+  AppFramework::tools::BuildPackage(pkg, path);
+  for (const char* platform : {"android", "ios"}) {
+    SCOPED_TRACE(platform);
+    const std::string root = ::testing::TempDir() + "/runner-no-config-" + platform;
+    std::filesystem::remove_all(root);
+    Result r = RunHost(std::string("run --platform ") + platform + " --scene " + scene + " --install " + path +
+                       " --device-root " + root + " --frames 300");
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_NE(r.output.find("config.json: the packaged configuration is missing"), std::string::npos) << r.output;
+    if (std::string(platform) == "android") {
+      EXPECT_NE(r.output.find("base.apk has no entry \"assets/config.json\""), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(r.output.find("Cannot connect"), std::string::npos) << r.output;
+  }
+}
+
 TEST(Runner, BootsAPackageThatBringsItsFilesInArchiveParts) {
   namespace tools = AppFramework::tools;
   tools::PackageInput pkg;

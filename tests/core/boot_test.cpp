@@ -540,7 +540,8 @@ INSTANTIATE_TEST_SUITE_P(
     , PackagedConfig,
     ::testing::Combine(
         kPlatforms,
-        ::testing::Values(ConfigCase{"Missing", std::nullopt, "packaged configuration", std::nullopt},
+        ::testing::Values(ConfigCase{"Missing", std::nullopt, "config.json: the packaged configuration is missing",
+                                     std::nullopt},
                           ConfigCase{"NotJson", R"({"main_version": )", "not valid JSON", std::nullopt},
                           ConfigCase{"NotAnObject", "[1, 2]", "not a JSON object", std::nullopt},
                           ConfigCase{"NoVersion", R"({"unzip_bg": "unzip_bg.jpg"})", "\"main_version\" is missing",
