@@ -414,18 +414,9 @@ void Engine::Impl::DestroyNow(Object* object) {
   }
 }
 
-std::vector<std::unique_ptr<GameObject>>& Engine::Impl::SiblingsOf(GameObject* go) {
-  return go->parent_ ? go->parent_->children_ : roots;
-}
+SiblingList& Engine::Impl::SiblingsOf(GameObject* go) { return go->parent_ ? go->parent_->children_ : roots; }
 
-std::unique_ptr<GameObject> Engine::Impl::DetachFromSiblings(GameObject* go) {
-  auto& siblings = SiblingsOf(go);
-  auto it = std::find_if(siblings.rbegin(), siblings.rend(), [go](const auto& p) { return p.get() == go; });
-  if (it == siblings.rend()) return nullptr;
-  std::unique_ptr<GameObject> owned = std::move(*it);
-  siblings.erase(std::next(it).base());
-  return owned;
-}
+std::unique_ptr<GameObject> Engine::Impl::DetachFromSiblings(GameObject* go) { return SiblingsOf(go).Take(go); }
 
 void Engine::Impl::DestroyObjectNow(GameObject* go) {
   if (go->destroying_ || !go->control()->object) return;

@@ -7,6 +7,7 @@
 
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
+#include "platform/engine/objects/sibling_list.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ struct Engine::Impl {
   Engine* self;
   // Lets operations tell whether the engine they registered with still runs.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
-  std::vector<std::unique_ptr<GameObject>> roots;
+  SiblingList roots;
 
   // Every component except Transforms, in the order added; destroyed ones are nulled and
   // compacted out between frames, so passes can iterate by index while callbacks add and
@@ -96,9 +97,8 @@ struct Engine::Impl {
   void DestroyComponentNow(Component* c);
   void ReleaseIfSafe();
   void ReleaseGraveyard();
-  std::vector<std::unique_ptr<GameObject>>& SiblingsOf(GameObject* go);
-  // Takes `go` out of its siblings (searched from the last: new objects and objects taken out
-  // last first cost O(1)); nullptr when it is not there.
+  SiblingList& SiblingsOf(GameObject* go);
+  // Takes `go` out of its siblings, in constant time; nullptr when it is not there.
   std::unique_ptr<GameObject> DetachFromSiblings(GameObject* go);
 
   // ---- passes ----

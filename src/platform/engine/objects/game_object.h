@@ -26,6 +26,7 @@
 
 #include "platform/engine/objects/component.h"
 #include "platform/engine/objects/object.h"
+#include "platform/engine/objects/sibling_list.h"
 #include "platform/engine/objects/transform.h"
 
 namespace engine {
@@ -113,6 +114,7 @@ class GameObject final : public Object {
   friend class Engine;
   friend class Transform;
   friend class Component;
+  friend class SiblingList;
 
   GameObject(Engine* engine, std::string name);
   Component* Attach(std::unique_ptr<Component> component);
@@ -122,7 +124,8 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
-  std::vector<std::unique_ptr<GameObject>> children_;
+  SiblingList children_;
+  size_t sibling_slot_ = 0;  // where it is in its SiblingList
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool active_self_ = true;

@@ -192,10 +192,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 int Transform::GetSiblingIndex() const {
   GameObject* go = gameObject();
-  const auto& siblings = go->engine_->impl_->SiblingsOf(go);
-  for (size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i].get() == go) return static_cast<int>(i);
-  return 0;
+  return static_cast<int>(go->engine_->impl_->SiblingsOf(go).IndexOf(go).value_or(0));
 }
 
 void Transform::SetSiblingIndex(int index) {
@@ -204,10 +201,7 @@ void Transform::SetSiblingIndex(int index) {
   auto& siblings = go->engine_->impl_->SiblingsOf(go);
   int from = GetSiblingIndex();
   int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
-  if (from == to) return;
-  auto owned = std::move(siblings[from]);
-  siblings.erase(siblings.begin() + from);
-  siblings.insert(siblings.begin() + to, std::move(owned));
+  siblings.Move(static_cast<size_t>(from), static_cast<size_t>(to));
 }
 
 void Transform::SetAsLastSibling() {

@@ -1,6 +1,10 @@
 // Rotations, world/local placement, reparenting, sibling order and finding objects.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/engine/base/log.h"
 #include "platform/engine/objects/engine.h"
 
@@ -173,6 +177,89 @@ TEST_F(Hierarchy, SiblingOrder) {
   GameObject* r2 = Make("r2");
   r2->transform()->SetAsFirstSibling();  // among the scene's roots
   EXPECT_EQ(engine.RootObjects().front(), r2);
+}
+
+// Sibling order through long runs of removals (at once and at the end of a frame), moves and
+// additions, among a parent's children and among the scene's roots, against a plain list: the
+// order, every index, the children by index. The runs between reads are long enough that many
+// objects go before the list is read again.
+TEST_F(Hierarchy, SiblingOrderHoldsThroughManyChanges) {
+  for (bool among_roots : {false, true}) {
+    SCOPED_TRACE(among_roots ? "roots" : "children");
+    engine::Engine local;
+    GameObject* parent = among_roots ? nullptr : Make("parent");
+    Transform* parent_transform = parent ? parent->transform() : nullptr;
+    GameObject* elsewhere = Make("elsewhere");
+    std::vector<GameObject*> model = among_roots ? local.RootObjects() : std::vector<GameObject*>{};
+    auto siblings = [&] {
+      if (among_roots) return local.RootObjects();
+      std::vector<GameObject*> out;
+      for (int i = 0; i < parent_transform->childCount(); ++i) out.push_back(parent_transform->GetChild(i)->gameObject());
+      return out;
+    };
+    std::mt19937 random(7);
+    auto pick = [&] { return std::uniform_int_distribution<size_t>(0, model.size() - 1)(random); };
+    int made = 0;
+    auto add = [&] { model.push_back(Make(("o" + std::to_string(made++)).c_str(), parent)); };
+    auto erase = [&](size_t at) { model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); };
+    for (int i = 0; i < 400; ++i) add();
+    for (int round = 0; round < 8; ++round) {
+      // Removals and additions alone: nothing reads the list in between.
+      for (int op = 0; op < 80; ++op) {
+        const size_t at = pick();
+        if (model[at] == elsewhere || op % 3 == 2) {
+          add();
+          continue;
+        }
+        engine::DestroyImmediate(model[at]);
+        erase(at);
+      }
+      for (int op = 0; op < 150; ++op) {
+        const size_t at = pick();
+        GameObject* go = model[at];
+        if (go == elsewhere) continue;
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+          case 0: case 1: case 2:
+            engine::DestroyImmediate(go);
+            erase(at);
+            break;
+          case 3: case 4: {
+            const size_t to = pick();
+            go->transform()->SetSiblingIndex(static_cast<int>(to));
+            erase(at);
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), go);
+            break;
+          }
+          case 5:  // out and back: the last sibling
+            go->transform()->SetParent(elsewhere->transform());
+            go->transform()->SetParent(parent_transform);
+            erase(at);
+            model.push_back(go);
+            break;
+          default:
+            add();
+        }
+      }
+      // Last, most of them at once.
+      for (size_t k = 0, n = round == 7 ? model.size() * 3 / 4 : 0; k < n; ++k) {
+        const size_t at = pick();
+        if (model[at] == elsewhere) continue;
+        engine::DestroyImmediate(model[at]);
+        erase(at);
+      }
+      // A few at the end of the frame.
+      for (int k = 0; k < 20; ++k) {
+        const size_t at = pick();
+        if (model[at] == elsewhere) continue;
+        engine::Destroy(model[at]);
+        erase(at);
+      }
+      local.Step(0.02f);
+      ASSERT_GT(model.size(), 20u);
+      ASSERT_EQ(siblings(), model) << "round " << round;
+      for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(model[i]->transform()->GetSiblingIndex(), static_cast<int>(i));
+    }
+  }
 }
 
 TEST_F(Hierarchy, TransformFindWalksDirectChildrenIncludingInactive) {
