@@ -237,6 +237,9 @@ void BM_HandleCallAgainstBareCall(benchmark::State& st) {
     cmp.Time("handle_ns", [&] {
       for (int i = 0; i < kCalls; ++i) x = SumThroughHandle(fn, x);
     });
+    cmp.Time("invoke_ns", [&] {
+      for (int i = 0; i < kCalls; ++i) x = fn.Invoke<double>(x, 1.0);
+    });
     cmp.Time("bare_ns", [&] {
       for (int i = 0; i < kCalls; ++i) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, handler);
@@ -264,6 +267,7 @@ void BM_HandleCallAgainstBareCall(benchmark::State& st) {
   luaL_unref(L, LUA_REGISTRYINDEX, ref);
   cmp.Report("handle_ns", "bare_ns");
   st.counters["ratio_no_handler"] = cmp.Median("handle_ns") / cmp.Median("bare_no_handler_ns");
+  st.counters["ratio_invoke"] = cmp.Median("invoke_ns") / cmp.Median("bare_ns");
 }
 
 void BM_Property_Get(benchmark::State& st) {

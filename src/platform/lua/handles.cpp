@@ -112,6 +112,7 @@ CallBatch::~CallBatch() {
 int LuaFunction::KeepHandler(lua_State* L, const std::shared_ptr<StateToken>& token) {
   CallBatch* batch = CallBatch::current_;
   if (!batch || batch->token_) return 0;
+  if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
   lua_rawgeti(L, LUA_REGISTRYINDEX, token->traceback_ref);
   batch->token_ = token;
   batch->slot_ = lua_gettop(L);
@@ -126,16 +127,6 @@ int LuaFunction::KeepHandler(lua_State* L, const std::shared_ptr<StateToken>& to
 // the handler is the call's own or one that a CallBatch keeps (then it stays when the call
 // ends).
 
-int LuaFunction::HeldCallHandler(lua_State* L, const std::shared_ptr<StateToken>& token, bool* own) {
-  if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
-  if (token->depth == 0 && CallBatch::open_ && !token->kept_handler) {
-    if (int kept = KeepHandler(L, token)) return kept;
-  }
-  lua_rawgeti(L, LUA_REGISTRYINDEX, token->traceback_ref);
-  *own = true;
-  return lua_gettop(L);
-}
-
 void LuaFunction::HeldCallEnded(lua_State* L, StateToken& token, int status, bool own) {
   std::string message, traceback;
   if (status != 0) {
@@ -145,6 +136,8 @@ void LuaFunction::HeldCallEnded(lua_State* L, StateToken& token, int status, boo
   if (!token.IsOpen()) token.RunDeferredClose();  // nothing of the state may be touched
   if (status != 0) throw LuaException(std::move(message), std::move(traceback));
 }
+
+void LuaFunction::ThrowClosedDuringCall() { throw LuaException("the Lua state was closed during the call"); }
 
 void LuaFunction::ThrowDead() const {
   if (!core_ || core_->ref < 0) throw LuaException("attempt to call a released Lua function");

@@ -12,14 +12,17 @@
 //     main thread is queued and done on the main thread, at the state's next frame tick or
 //     its next call into Lua. Everything else is main-thread only.
 //
-// Calling a function: either `fn.Call(args...)`, which returns every result, or the
-// allocation-free sequence
+// Calling a function: `x = fn.Invoke<double>(a, b)` (the first result) or `fn.InvokeHeld(a)`
+// (none), the cheapest calls, made in one step; `fn.Call(args...)`, which returns every
+// result; or the allocation-free sequence
 //     fn.BeginPCall(); fn.Push(a); fn.Push(b); fn.PCall(); x = fn.Result<double>(0); fn.EndPCall();
-// PCall runs the function in protected mode with a traceback handler and keeps every result
-// (PCall(n): n results, the cheaper form); a Lua error ends the call (as EndPCall would) and
-// is thrown as LuaException. Begin/end pairs nest, also on one handle. With the low-level sequence the caller keeps the handle object alive until
-// EndPCall; Call and Invoke take care of that themselves. The templates that convert values
-// live in stack.h (include platform/lua/luart.h).
+// for calls whose arguments or results are not known in advance. PCall runs the function in
+// protected mode with a traceback handler and keeps every result (PCall(n): n results, the
+// cheaper form); a Lua error ends the call (as EndPCall would) and is thrown as LuaException.
+// Begin/end pairs nest, also on one handle. With the low-level sequence the caller keeps the
+// handle object alive until EndPCall; the one-step calls and Call take care of that
+// themselves. The templates that convert values live in stack.h (include
+// platform/lua/luart.h).
 #include <lua.hpp>
 
 #include <memory>
@@ -143,22 +146,21 @@ class LuaFunction : public LuaRef {
     if (!L) ThrowDead();
     if (t->HasPendingReleases()) t->DrainReleases();
     // The traceback handler: the one a CallBatch keeps at the top of the stack when this
-    // call is made at the host's top level right above it, else one pushed for this call
-    // (base 0: addressed from the top). Right above a kept handler the room the batch's
-    // first call made is still there (as for InvokeHeld), so only the other calls make room.
+    // call is made at the host's top level right above it, or the one an open batch starts
+    // keeping now; else one pushed for this call (base 0: addressed from the top). Right
+    // above a kept handler the room the batch's first call made is still there (as for
+    // InvokeHeld), so only the other calls make room.
     int base = 0;
-    bool own = true;
-    if (t->depth == 0 && t->kept_handler && lua_gettop(L) == t->kept_handler) {
-      base = t->kept_handler;
-      own = false;
-    } else {
-      if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
-      if (t->depth == 0 && CallBatch::open_ && !t->kept_handler) {
+    if (t->depth == 0) {
+      if (const int slot = t->kept_handler) {
+        if (lua_gettop(L) == slot) base = slot;
+      } else if (CallBatch::open_) [[unlikely]] {
         base = KeepHandler(L, c->token);
-        own = base == 0;
       }
     }
-    if (c->call.phase) c->enclosing.push_back(c->call);
+    const bool own = base == 0;
+    if (own && !lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
+    if (c->call.phase) [[unlikely]] c->enclosing.push_back(c->call);
     c->ended_by_failure = false;
     if (own) lua_rawgeti(L, LUA_REGISTRYINDEX, t->traceback_ref);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->ref);
@@ -226,16 +228,22 @@ class LuaFunction : public LuaRef {
   // Calls with the arguments and returns every result.
   template <class... A>
   std::vector<LuaValue> Call(const A&... args);
-  // Calls with the arguments and returns the first result converted to R (or nothing for void).
+  // Calls with the arguments and returns the first result converted to R (or nothing for
+  // void; a missing result reads as nil). Like InvokeHeld it opens no call of the low-level
+  // sequence and reads nothing of the handle once the function runs (the function may drop
+  // the handle it was called through); a dead handle throws as BeginPCall does, a Lua error
+  // or a result that does not convert to R throws, and so does a state closed during the
+  // call when a result is asked for.
   template <class R = void, class... A>
-  R Invoke(const A&... args);
+  LUART_HOT R Invoke(const A&... args) const;
 
  private:
   friend class OwnedFunction;
-  // The call of InvokeHeld on a registry reference of the token's state (alive: checked by
-  // the caller).
-  template <class... A>
-  LUART_HOT static void InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args);
+  // The call of InvokeHeld (R void) and Invoke on a registry reference of the token's state
+  // (alive: checked by the caller). Writes no call record: nothing of the host runs between
+  // its steps.
+  template <class R = void, class... A>
+  LUART_HOT static R InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args);
   LUART_HOT lua_State* CallState(int phase) const {
     Core* c = core_.get();
     lua_State* L = c && c->call.phase == phase ? c->token->L.load(std::memory_order_relaxed) : nullptr;
@@ -257,16 +265,14 @@ class LuaFunction : public LuaRef {
     }
   }
   // Pushes the traceback handler for the open CallBatch to keep (the host's top level, no
-  // handler kept yet for this state) and returns its absolute index; 0, pushing nothing,
-  // when the batch keeps one for another state already.
+  // handler kept yet for this state), after making room on the stack, and returns its
+  // absolute index; 0, pushing nothing, when the batch keeps one for another state already.
   static int KeepHandler(lua_State* L, const std::shared_ptr<StateToken>& token);
-  // The traceback handler of an InvokeHeld call that finds none kept right below it: kept
-  // by an open CallBatch, or pushed for the call (`*own`). Makes room on the stack first.
-  // Returns its absolute index.
-  static int HeldCallHandler(lua_State* L, const std::shared_ptr<StateToken>& token, bool* own);
   // The end of an InvokeHeld call that failed (throws LuaException) or during which the
   // state was closed.
   static void HeldCallEnded(lua_State* L, StateToken& token, int status, bool own);
+  // An Invoke whose state was closed during the call, so that it has no result to give.
+  [[noreturn]] static void ThrowClosedDuringCall();
   // The failure paths, out of line.
   [[noreturn]] void ThrowDead() const;
   [[noreturn]] static void ThrowStackOverflow();

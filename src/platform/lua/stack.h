@@ -585,28 +585,72 @@ LUART_HOT void LuaFunction::InvokeHeld(const A&... args) const {
   InvokeReference(c->token, c->ref, args...);
 }
 
-template <class... A>
-LUART_HOT void LuaFunction::InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args) {
+namespace detail {
+// Whether pushing a T can throw (a C++ conversion of the value, as opposed to a number).
+template <class T>
+inline constexpr bool kPushMayThrow = !std::is_arithmetic_v<std::decay_t<T>> && !std::is_enum_v<std::decay_t<T>>;
+}  // namespace detail
+
+template <class R, class... A>
+LUART_HOT R LuaFunction::InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args) {
   constexpr int nargs = (0 + ... + detail::PushedCount<A>());
   // The room made for a call (LUA_MINSTACK) holds the handler, the function and these.
   static_assert(nargs <= LUA_MINSTACK - 2, "too many arguments for one call");
+  constexpr bool kResult = !std::is_void_v<R>;
   // `token` and `ref` may belong to the handle or record the function drops while it runs:
-  // after lua_pcall only `t` is used.
+  // after lua_pcall only `t` is used (the state keeps its token, also through a close asked
+  // for during the call, until the call has returned).
   StateToken* t = token.get();
   lua_State* L = t->L.load(std::memory_order_relaxed);
   if (t->HasPendingReleases()) t->DrainReleases();
-  // Right above the handler a CallBatch keeps, the room its first call made is still there
-  // (LuaJIT shrinks a stack only to half its size when under a quarter of it is in use).
-  int handler = t->kept_handler;
-  bool own = false;
-  if (t->depth != 0 || !handler || lua_gettop(L) != handler) handler = HeldCallHandler(L, token, &own);
+  // The traceback handler: at the host's top level, the one a CallBatch keeps when the call is
+  // made right above it (the room the batch's first call made is still there: LuaJIT shrinks
+  // a stack only to half its size when under a quarter of it is in use), or the one an open
+  // batch starts keeping now; else one pushed for this call, after making room for it.
+  int kept = 0;
+  if (t->depth == 0) {
+    if (const int slot = t->kept_handler) {
+      if (lua_gettop(L) == slot) kept = slot;
+    } else if (CallBatch::open_) [[unlikely]] {
+      kept = KeepHandler(L, token);
+    }
+  }
+  const bool own = kept == 0;
+  if (own) {
+    if (!lua_checkstack(L, LUA_MINSTACK)) ThrowStackOverflow();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, t->traceback_ref);
+  }
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-  (detail::PushValue(L, args), ...);
+  if constexpr ((false || ... || detail::kPushMayThrow<A>)) {
+    const int function = lua_gettop(L);
+    try {
+      (detail::PushValue(L, args), ...);
+    } catch (...) {
+      lua_settop(L, function - 1 - own);  // a conversion that failed leaves nothing behind
+      throw;
+    }
+  } else {
+    (detail::PushValue(L, args), ...);
+  }
   ++t->depth;
-  const int status = lua_pcall(L, nargs, 0, handler);
+  const int status = lua_pcall(L, nargs, kResult ? 1 : 0, own ? -(nargs + 2) : kept);
   --t->depth;
-  if (status != 0 || !t->IsOpen()) return HeldCallEnded(L, *t, status, own);
-  if (own) lua_pop(L, 1);
+  if (status != 0 || !t->IsOpen()) [[unlikely]] {
+    HeldCallEnded(L, *t, status, own);
+    if constexpr (kResult) ThrowClosedDuringCall();
+    else return;
+  }
+  if constexpr (kResult) {
+    // The result and this call's own handler go once the result is converted (or refused).
+    struct Pop {
+      lua_State* L;
+      int n;
+      ~Pop() { lua_settop(L, -n - 1); }
+    } pop{L, 1 + own};
+    return R(Check<R>(L, -1));
+  } else {
+    if (own) lua_pop(L, 1);
+  }
 }
 
 template <class... A>
@@ -615,8 +659,8 @@ LUART_HOT void OwnedFunction::InvokeHeld(const A&... args) const {
   LuaFunction::InvokeReference(token_, ref_, args...);
 }
 
-// Call and Invoke work on a copy of the handle, so the function may drop the caller's handle
-// (for example by removing the record that holds it) without harm.
+// Call works on a copy of the handle, so the function may drop the caller's handle (for
+// example by removing the record that holds it) without harm.
 template <class... A>
 std::vector<LuaValue> LuaFunction::Call(const A&... args) {
   LuaFunction self(*this);
@@ -636,23 +680,10 @@ std::vector<LuaValue> LuaFunction::Call(const A&... args) {
 }
 
 template <class R, class... A>
-R LuaFunction::Invoke(const A&... args) {
-  LuaFunction self(*this);
-  self.BeginPCall();
-  struct Guard {
-    LuaFunction* self;
-    size_t depth;
-    ~Guard() {
-      Core* c = self->core_.get();
-      if (!c->ended_by_failure && c->call.phase && c->enclosing.size() == depth) self->EndPCall();
-      c->ended_by_failure = false;
-    }
-  } guard{&self, self.core_->enclosing.size()};
-  (self.Push(args), ...);
-  self.PCall(std::is_void_v<R> ? 0 : 1);
-  if constexpr (!std::is_void_v<R>) {
-    return R(self.Result<R>(0));
-  }
+LUART_HOT R LuaFunction::Invoke(const A&... args) const {
+  Core* c = core_.get();
+  if (!c || c->ref < 0 || !c->token->L.load(std::memory_order_relaxed)) ThrowDead();
+  return InvokeReference<R>(c->token, c->ref, args...);
 }
 
 template <class T>

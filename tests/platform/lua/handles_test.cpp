@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/lua/luart.h"
@@ -111,6 +114,109 @@ TEST(LuaFunctionHandle, AFailedNestedCallLeavesTheEnclosingCallOpen) {
   EXPECT_EQ(fn.Result<std::string>(1), "x");
   fn.EndPCall();
   EXPECT_EQ(state.LuaGetTop(), 0);
+}
+
+// A class no state knows: pushing it fails before anything of it reaches the stack.
+struct Unregistered {};
+
+// Invoke is one call from the handle to the result: whatever ends it, the stack is left as it
+// was (at the host's top level, and right above the handler a CallBatch keeps), and the next
+// call works.
+TEST(LuaFunctionHandle, InvokeLeavesTheStackAsItFoundItWhateverEndsTheCall) {
+  LuaState state;
+  auto fns = state.DoString(R"(
+    local add = function(a, b) return a + b end
+    local word = function() return 'word' end
+    local fail = function() error('bad') end
+    local none = function() end
+    return add, word, fail, none
+  )", "=f");
+  LuaFunction add = fns[0].AsFunction(), word = fns[1].AsFunction(), fail = fns[2].AsFunction();
+  LuaFunction none = fns[3].AsFunction();
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::optional<std::string> error;  // the message, or none for a call that returns
+  };
+  const Case cases[] = {
+      {"a result", [&] { EXPECT_EQ(add.Invoke<int>(2, 3), 5); }, std::nullopt},
+      {"no result asked for", [&] { add.Invoke(2, 3); }, std::nullopt},
+      {"a missing result reads as nil", [&] { EXPECT_EQ(none.Invoke<std::optional<int>>(), std::nullopt); }, std::nullopt},
+      {"a result that does not convert", [&] { word.Invoke<int>(); }, "bad value (number expected, got string)"},
+      {"an argument that cannot be pushed", [&] { add.Invoke<int>(1, std::make_shared<Unregistered>()); },
+       "pushing an object of a class that is not registered with Lua"},
+      {"a Lua error", [&] { fail.Invoke<int>(); }, "f:4: bad"},
+  };
+  for (int batched = 0; batched < 2; ++batched) {
+    std::optional<luart::CallBatch> batch;
+    if (batched) {
+      batch.emplace();
+      add.InvokeHeld(0, 0);  // the batch keeps its handler from here on
+    }
+    const int top = state.LuaGetTop();
+    EXPECT_EQ(top, batched);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (batched ? ", in a batch" : ""));
+      std::optional<std::string> error;
+      try {
+        c.call();
+      } catch (const std::exception& e) {
+        error = e.what();
+        if (auto* lua = dynamic_cast<const LuaException*>(&e)) error = lua->message();
+      }
+      if (c.error) {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->substr(0, c.error->size()), *c.error);
+      } else {
+        EXPECT_EQ(error, std::nullopt);
+      }
+      EXPECT_EQ(state.LuaGetTop(), top);
+      EXPECT_EQ(add.Invoke<double>(0.5, 0.25), 0.75);
+      EXPECT_EQ(state.LuaGetTop(), top);
+    }
+  }
+  EXPECT_EQ(state.LuaGetTop(), 0);
+}
+
+// The function may drop the handle it is called through (the last copy) or close its state.
+LuaFunction* g_holder = nullptr;
+int DropHolder(lua_State*) {
+  *g_holder = LuaFunction();
+  return 0;
+}
+LuaState* g_closed = nullptr;
+int CloseIt(lua_State*) {
+  g_closed->Dispose();
+  return 0;
+}
+
+TEST(LuaFunctionHandle, InvokeSurvivesTheFunctionDroppingItsHandleOrClosingItsState) {
+  LuaState state;
+  lua_register(state.L(), "DropHolder", &DropHolder);
+  LuaFunction fn = state.DoString("return function(x) DropHolder() collectgarbage() return x * 2 end")[0].AsFunction();
+  g_holder = &fn;
+  EXPECT_EQ(fn.Invoke<int>(21), 42);
+  EXPECT_TRUE(fn.empty());
+  EXPECT_EQ(state.LuaGetTop(), 0);
+
+  for (bool with_result : {false, true}) {
+    auto closing = std::make_unique<LuaState>();
+    g_closed = closing.get();
+    lua_register(closing->L(), "CloseIt", &CloseIt);
+    LuaFunction close = closing->DoString("return function() CloseIt() return 1 end")[0].AsFunction();
+    if (with_result) {
+      try {
+        close.Invoke<int>();
+        ADD_FAILURE() << "a result from a closed state";
+      } catch (const LuaException& e) {
+        EXPECT_EQ(e.message(), "the Lua state was closed during the call");
+      }
+    } else {
+      close.Invoke();
+    }
+    EXPECT_FALSE(closing->IsOpen());
+    EXPECT_THROW(close.Invoke(), LuaException);
+  }
 }
 
 TEST(LuaFunctionHandle, AHandleOutlivingItsStateIsDeadAndHarmless) {
