@@ -121,7 +121,13 @@ void BundleIndex::RecordDependencies(uint32_t id) {
   if (entry.recorded_epoch == record_epoch_) return;
   if (!entry.deps.empty()) {
     entry.has_recorded = true;
-    for (uint32_t d : entry.deps) AddUnique(entry.recorded, d);
+    // The usual case, a first record since the lists were cleared, copies the list (its ids
+    // are unique already); a list recorded from another epoch's dependencies is merged.
+    if (entry.recorded.empty()) {
+      entry.recorded = entry.deps;
+    } else {
+      for (uint32_t d : entry.deps) AddUnique(entry.recorded, d);
+    }
   }
   entry.recorded_epoch = record_epoch_;
 }

@@ -32,11 +32,6 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-template <class T>
-void AddUnique(std::vector<T>& list, const T& value) {
-  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
-
 // The built-in text resource that stands for a bundle: its stored name without the ".bytes"
 // suffix (a name shorter than the suffix is taken whole).
 std::string BuiltinName(const std::string& stored_name) {
@@ -108,7 +103,7 @@ void LogTaskError(const engine::Component& owner, const char* step, const std::e
 
 }  // namespace
 
-ResourceManager::ResourceManager() : loads_in_flight_(std::make_shared<std::unordered_set<uint32_t>>()) {}
+ResourceManager::ResourceManager() : loads_in_flight_(std::make_shared<InFlightIds>()) {}
 
 ResourceManager::~ResourceManager() = default;
 
@@ -153,10 +148,15 @@ std::optional<std::string> ResourceManager::GetRealAssetPath(std::string_view pa
 
 // ---- the queue's lists and the read-only views
 
-void ResourceManager::AddWaitedBy(uint32_t d, uint32_t s) {
+void ResourceManager::AddWaiting(uint32_t s, uint32_t d) {
+  BundleState& waiter = State(s);
+  const uint32_t slot = static_cast<uint32_t>(waiter.waitingFor.size());
+  waiter.waitingFor.push_back(d);
+  ++waiter.pending;
+  if (d == s) waiter.selfPending = true;
   BundleState& info = State(d);
   info.hasWaitedBy = true;
-  if (waited_by_index_.Insert(d, s)) info.waitedBy.push_back(s);
+  info.waitedBy.push_back({s, slot, waiter.generation});
 }
 
 void ResourceManager::RemoveRecord(uint32_t id) {
@@ -164,6 +164,9 @@ void ResourceManager::RemoveRecord(uint32_t id) {
   state.record.reset();
   state.waiting = false;
   state.waitingFor.clear();
+  state.pending = 0;
+  state.selfPending = false;
+  ++state.generation;
 }
 
 ResourceManager::ByStoredName<std::shared_ptr<ResourceManager::LoadedBundle>> ResourceManager::loadedBundles() const {
@@ -179,19 +182,16 @@ const ResourceManager::LoadedBundle* ResourceManager::FindLoadedBundle(const std
   return id ? Record(*id).get() : nullptr;
 }
 
-ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::Lists(bool BundleState::*has,
-                                                                              Ids BundleState::*list) const {
+ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitingFor() const {
   ByStoredName<NameList> out;
   for (uint32_t id = 0; id < states_.size(); ++id) {
-    if (!(states_[id].*has)) continue;
+    if (!states_[id].waiting) continue;
     NameList& names = out[index_.Name(id)];
-    for (uint32_t d : states_[id].*list) names.push_back(index_.Name(d));
+    for (uint32_t d : states_[id].waitingFor) {
+      if (d != kCameIn) names.push_back(index_.Name(d));
+    }
   }
   return out;
-}
-
-ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitingFor() const {
-  return Lists(&BundleState::waiting, &BundleState::waitingFor);
 }
 
 ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::dependenciesOf() const {
@@ -205,7 +205,15 @@ ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::depend
 }
 
 ResourceManager::ByStoredName<ResourceManager::NameList> ResourceManager::waitedBy() const {
-  return Lists(&BundleState::hasWaitedBy, &BundleState::waitedBy);
+  ByStoredName<NameList> out;
+  for (uint32_t id = 0; id < states_.size(); ++id) {
+    if (!states_[id].hasWaitedBy) continue;
+    NameList& names = out[index_.Name(id)];
+    for (const Waiter& w : states_[id].waitedBy) {
+      if (Live(w, id)) names.push_back(index_.Name(w.id));
+    }
+  }
+  return out;
 }
 
 // ---- synchronous loads
@@ -354,10 +362,12 @@ void ResourceManager::UnloadAllLoadedAssetBundles(bool unloadAll) {
     state.record.reset();
     state.waiting = false;
     state.waitingFor.clear();
+    state.pending = 0;
+    state.selfPending = false;
+    ++state.generation;
     state.hasWaitedBy = false;
     state.waitedBy.clear();
   }
-  waited_by_index_.clear();
   index_.ClearRecorded();
   for (auto& record : records) {
     if (AssetBundle* bundle = record->bundle.get()) bundle->Unload(unloadAll);
@@ -451,17 +461,15 @@ void ResourceManager::RegisterWaiting(uint32_t id) {
     const Ids& deps = Deps(id);
     info.waitingFor.clear();
     info.waitingFor.reserve(deps.size() + 1);
-    info.waitingFor.push_back(id);
+    info.pending = 0;
+    info.selfPending = false;
+    ++info.generation;
     info.waiting = true;
-    AddWaitedBy(id, id);
+    AddWaiting(id, id);
     index_.RecordDependencies(id);
-    for (uint32_t d : deps) {
-      info.waitingFor.push_back(d);
-      AddWaitedBy(d, id);
-    }
-  } else if (info.record) {
-    AddUnique(info.waitingFor, id);
-    AddWaitedBy(id, id);
+    for (uint32_t d : deps) AddWaiting(id, d);
+  } else if (info.record && !info.selfPending) {
+    AddWaiting(id, id);
   }
 }
 
@@ -505,7 +513,7 @@ std::optional<std::string> ResourceManager::DataFileOf(const std::string& stored
 engine::Task ResourceManager::BundleLoadTask(uint32_t id) {
   // Marks the load in flight for as long as it waits; stopping the task clears the mark.
   struct InFlight {
-    std::shared_ptr<std::unordered_set<uint32_t>> set;
+    std::shared_ptr<InFlightIds> set;
     uint32_t id;
     bool armed = true;
     ~InFlight() { Clear(); }
@@ -572,23 +580,23 @@ void ResourceManager::NotifyBundleLoaded(uint32_t id) {
   // By position, looking the list up again at each step: the tasks started here may answer
   // at once, and their callbacks may add to the list or clear every list.
   for (size_t i = 0; i < State(id).waitedBy.size(); ++i) {
-    const uint32_t a = State(id).waitedBy[i];
-    BundleState& waiter = State(a);
-    if (!waiter.waiting) continue;
-    std::erase(waiter.waitingFor, id);
+    const Waiter w = State(id).waitedBy[i];
+    if (!Live(w, id)) continue;
+    BundleState& waiter = State(w.id);
+    waiter.waitingFor[w.slot] = kCameIn;
+    --waiter.pending;
+    if (w.id == id) waiter.selfPending = false;
     // Started only when it has something to serve (otherwise it would end at once).
-    if (waiter.waitingFor.empty() && waiter.queued) StartCoroutine(AssetLoadTask(a));
+    if (waiter.pending == 0 && waiter.queued) StartCoroutine(AssetLoadTask(w.id));
   }
-  BundleState& info = State(id);
-  for (uint32_t a : info.waitedBy) waited_by_index_.Erase(id, a);
-  info.waitedBy.clear();
+  State(id).waitedBy.clear();
 }
 
 engine::Task ResourceManager::AssetLoadTask(uint32_t id) {
   const std::string s = index_.Name(id);
   auto q = load_requests_.find(s);
   if (q == load_requests_.end()) co_return;
-  if (!State(id).waiting || !State(id).waitingFor.empty()) co_return;
+  if (!State(id).waiting || State(id).pending != 0) co_return;
   // Requests queued from now on start a new list, served by another task.
   std::vector<LoadRequest> requests = std::move(q->second);
   load_requests_.erase(q);

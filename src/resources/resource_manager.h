@@ -94,7 +94,6 @@
 #include "platform/engine/objects/component.h"
 #include "platform/lua/handles.h"
 #include "resources/bundle_index.h"
-#include "resources/id_pair_set.h"
 
 namespace AppFramework {
 
@@ -176,14 +175,44 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   using Visited = std::unordered_set<std::string>;
   using Ids = BundleIndex::Ids;
 
+  // A bundle's place in the waitingFor list of a bundle that waits for it: which bundle, the
+  // slot, and the list's generation (a list started afresh leaves its old places behind).
+  struct Waiter {
+    uint32_t id;
+    uint32_t slot;
+    uint32_t generation;
+  };
+  static constexpr uint32_t kCameIn = 0xFFFFFFFF;  // a waitingFor slot whose bundle came in
+
   // The registry entry and the queue's lists of one bundle, by its id in index_.
   struct BundleState {
     std::shared_ptr<LoadedBundle> record;  // the registry entry, or none
     bool waiting = false;                  // has a waitingFor entry
+    // What its requests wait for, in the order it was added; a bundle that came in leaves
+    // kCameIn in its slot, so that every slot keeps its place.
     Ids waitingFor;
+    uint32_t pending = 0;                  // slots of waitingFor not yet come in
+    uint32_t generation = 0;               // moves each time waitingFor starts afresh
+    bool selfPending = false;              // its own id is a pending slot of waitingFor
     bool hasWaitedBy = false;              // has a waitedBy entry (it stays once made)
-    Ids waitedBy;
+    // The slots that wait for this bundle; places of lists started afresh since are skipped.
+    std::vector<Waiter> waitedBy;
     bool queued = false;                   // has a list in load_requests_
+  };
+  // The ids whose file load is in flight, by id.
+  class InFlightIds {
+   public:
+    bool contains(uint32_t id) const { return id < marks_.size() && marks_[id]; }
+    void insert(uint32_t id) {
+      if (id >= marks_.size()) marks_.resize(id + 1);
+      marks_[id] = 1;
+    }
+    void erase(uint32_t id) {
+      if (id < marks_.size()) marks_[id] = 0;
+    }
+
+   private:
+    std::vector<uint8_t> marks_;
   };
   // The bundles one walk has visited.
   class Marks {
@@ -207,10 +236,15 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
     if (id >= states_.size()) states_.resize(id + 1);
     return states_[id];
   }
-  ByStoredName<NameList> Lists(bool BundleState::*has, Ids BundleState::*list) const;
   // The manifest's full dependency list of a bundle, as ids.
   const Ids& Deps(uint32_t id) { return index_.Deps(id, assetBundleManifest.get()); }
-  void AddWaitedBy(uint32_t d, uint32_t s);
+  // Adds d to what s's requests wait for, and the slot to d's waitedBy.
+  void AddWaiting(uint32_t s, uint32_t d);
+  // Whether a waitedBy place still stands for a pending slot waiting for d.
+  bool Live(const Waiter& w, uint32_t d) const {
+    const BundleState& waiter = states_[w.id];
+    return waiter.waiting && waiter.generation == w.generation && waiter.waitingFor[w.slot] == d;
+  }
   std::shared_ptr<LoadedBundle> Record(uint32_t id) const { return id < states_.size() ? states_[id].record : nullptr; }
   void RemoveRecord(uint32_t id);
 
@@ -238,11 +272,9 @@ class ResourceManager : public ManagerSingleton<ResourceManager> {
   BundleIndex index_;               // ids, names and dependency lists
   std::deque<BundleState> states_;  // by id; a deque, so references stay valid as it grows
   ByStoredName<std::vector<LoadRequest>> load_requests_;
-  // The (d, s) pairs in waitedBy, so that adding skips a pair already there without a scan.
-  IdPairSet waited_by_index_;
   // Ids whose file load is in flight. Shared with the load tasks, whose frames may be
   // destroyed late in the component's destruction.
-  std::shared_ptr<std::unordered_set<uint32_t>> loads_in_flight_;
+  std::shared_ptr<InFlightIds> loads_in_flight_;
   // Folders (leading parts of stored names) found free of links in frame checked_frame_.
   std::unordered_set<std::string> checked_folders_;
   int64_t checked_frame_ = -1;

@@ -240,6 +240,41 @@ TEST_F(AsyncTest, UnloadDropsRequestsWaitingForDependenciesWhateverTheCount) {
   EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 1u);  // b's late bundle went
 }
 
+TEST_F(AsyncTest, ListsRemadeWhileADependencyLoadsWaitForItOnce) {
+  // a needs the slower b; a is unloaded and asked for again three times before b is in, so
+  // b's load is waited for by a list made afresh each time: only the last one's request is
+  // answered, once, and nothing waits afterwards.
+  SetManifest({{"res/a.ab.bytes", {"res/b.ab.bytes"}}, {"res/b.ab.bytes", {}}});
+  WriteBundle("res/a.ab.bytes", {{"a", "A"}});
+  const auto b = Bundle("res/b.ab.bytes", {{"b", "B"}});
+  engine::TextResources::Register("res/b.ab", std::string(b.begin(), b.end()));  // slower
+  for (int round = 0; round < 3; ++round) {
+    rm_->LoadAsset("a", "a", Recorder("dropped"));
+    EXPECT_EQ(rm_->waitingFor().at("res/a.ab.bytes"), (Names{"res/a.ab.bytes", "res/b.ab.bytes"}));
+    EXPECT_EQ(rm_->waitedBy().at("res/b.ab.bytes"), (Names{"res/a.ab.bytes", "res/b.ab.bytes"}));
+    EXPECT_EQ(rm_->UnloadAssetBundleByName("a"), (Names{"res/a.ab.bytes", "res/b.ab.bytes"}));
+  }
+  rm_->LoadAsset("a", "a", Recorder("kept"));
+  Frames(1);
+  EXPECT_EQ(rm_->waitingFor().at("res/a.ab.bytes"), Names{"res/b.ab.bytes"});  // a is in
+  EXPECT_EQ(rm_->waitedBy().at("res/b.ab.bytes"), (Names{"res/a.ab.bytes", "res/b.ab.bytes"}));
+  Frames(3);
+  EXPECT_EQ(answers_, (std::vector<Answer>{{"kept", {"a"}}}));
+  EXPECT_TRUE(rm_->waitingFor().at("res/a.ab.bytes").empty());
+  EXPECT_TRUE(rm_->waitedBy().at("res/b.ab.bytes").empty());
+  EXPECT_EQ(Count("res/a.ab.bytes"), 1);
+  EXPECT_EQ(Count("res/b.ab.bytes"), 1);
+  EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 2u);  // one bundle each
+
+  // Asked for again once everything is in: answered from the loaded bundles.
+  rm_->LoadAsset("a", "a", Recorder("again"));
+  Frames(2);
+  EXPECT_EQ(answers_.back(), (Answer{"again", {"a"}}));
+  EXPECT_EQ(answers_.size(), 2u);
+  EXPECT_EQ(Count("res/a.ab.bytes"), 2);
+  EXPECT_EQ(Count("res/b.ab.bytes"), 2);
+}
+
 TEST_F(AsyncTest, RequestQueuedWhileAssetsLoadIsServedNext) {
   WriteBundle("res/ui/a.ab.bytes", {{"x", "X"}, {"y", "Y"}});
   ASSERT_TRUE(rm_->LoadAsset("ui/a", Names{}));
