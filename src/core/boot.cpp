@@ -53,6 +53,14 @@ std::optional<std::string> ParseConfig(const std::string& text, const std::strin
     return source + ": \"main_version\" " + version.dump() + " is outside the 32-bit range";
   out.main_version = version.is_number_integer() ? static_cast<int32_t>(version.get<int64_t>())
                                                  : static_cast<int32_t>(std::trunc(value));
+  // -1 stands for "no version stored": a package of that version would never be unpacked on
+  // its first start.
+  if (out.main_version == -1)
+    return source + ": \"main_version\" " + version.dump() +
+           " is refused: -1 stands for no stored version, so a first start would unpack nothing";
+  if (!version.is_number_integer() && std::trunc(value) != value)
+    engine::Log::Warning(source + ": \"main_version\" " + version.dump() + " is not a whole number; taken as " +
+                         std::to_string(out.main_version));
   if (json.contains("unzip_bg")) {
     if (!json["unzip_bg"].is_string()) return source + ": \"unzip_bg\" is not a text";
     out.unzip_bg = json["unzip_bg"].get<std::string>();

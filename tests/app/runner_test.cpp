@@ -134,6 +134,7 @@ TEST(Runner, BootsAPackageToMainAndReportsABrokenConfiguration) {
       {"{\"unzip_bg\": \"x.jpg\"}", "config.json: \"main_version\" is missing"},
       {"{\"main_version\": 4294967296}", "is outside the 32-bit range"},
       {"not json", "config.json: not valid JSON"},
+      {"{\"main_version\": -1}", "config.json: \"main_version\" -1 is refused: -1 stands for no stored version"},
   };
   int n = 0;
   for (const Case& c : cases) {

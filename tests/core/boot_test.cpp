@@ -504,6 +504,7 @@ struct ConfigCase {
   std::optional<std::string> text;  // the packaged config.json; nullopt: the entry is missing
   const char* problem;              // nullptr: the configuration is sound
   std::optional<int> stored;        // with a sound configuration: the version stored
+  const char* warning = nullptr;    // with a sound configuration: the one warning it logs
 };
 
 class PackagedConfig : public BootTable<ConfigCase> {};
@@ -522,6 +523,14 @@ TEST_P(PackagedConfig, IsReadOrRefusedWithOneErrorLine) {
     ASSERT_FALSE(engine::Application::Failed()) << engine::Application::FailureMessage();
     EXPECT_EQ(StoredVersion(), c.stored);
     EXPECT_TRUE(MainRan());
+    const auto warnings = log_.Texts(LogLevel::Warning);
+    const auto about_config = std::count_if(warnings.begin(), warnings.end(), [](const std::string& w) {
+      return w.find("config.json") != std::string::npos;
+    });
+    EXPECT_EQ(about_config, c.warning ? 1 : 0);
+    if (c.warning) {
+      EXPECT_TRUE(log_.Contains(LogLevel::Warning, c.warning));
+    }
     return;
   }
   EXPECT_TRUE(engine::Application::Failed());
@@ -557,7 +566,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      std::nullopt},
                           ConfigCase{"LargestVersion", R"({"main_version": 2147483647})", nullptr, 2147483647},
                           ConfigCase{"SmallestVersion", R"({"main_version": -2147483648})", nullptr, -2147483647 - 1},
-                          ConfigCase{"FractionTruncated", R"({"main_version": 3.75})", nullptr, 3})),
+                          ConfigCase{"FractionTruncated", R"({"main_version": 3.75})", nullptr, 3,
+                                     "\"main_version\" 3.75 is not a whole number; taken as 3"},
+                          ConfigCase{"WholeNumberWithAPoint", R"({"main_version": 4.0})", nullptr, 4},
+                          // The value that stands for no stored version.
+                          ConfigCase{"VersionMinusOne", R"({"main_version": -1})", "-1 stands for no stored version",
+                                     std::nullopt},
+                          ConfigCase{"VersionTruncatedToMinusOne", R"({"main_version": -1.5})",
+                                     "-1 stands for no stored version", std::nullopt},
+                          ConfigCase{"NegativeVersion", R"({"main_version": -2})", nullptr, -2})),
     CaseName<ConfigCase>);
 
 // ---------------------------------------------------------------------------------------
