@@ -237,7 +237,8 @@ int Run(const RunOptions& o) {
   int min_rank = LevelRank(o.log_level);
   int listener = engine::Log::AddListener([min_rank](const engine::LogLine& line) {
     if (LevelRank(line.level) < min_rank) return;
-    std::string text = std::string(engine::LogLevelName(line.level)) + ": " + line.text + "\n";
+    // The whole text, a NUL byte in it (a script's message) shown as \0.
+    std::string text = std::string(engine::LogLevelName(line.level)) + ": " + engine::ShownText(line.text) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
   });
 
@@ -325,7 +326,7 @@ int Run(const RunOptions& o) {
   }
   engine::Log::RemoveListener(listener);
   if (engine::Application::Failed()) {
-    std::cerr << "gamehost: " << engine::Application::FailureMessage() << "\n";
+    std::cerr << "gamehost: " << engine::ShownText(engine::Application::FailureMessage()) << "\n";
     return 1;
   }
   return exit_code;

@@ -67,7 +67,8 @@ const char* UsageText() {
          "SIGTERM or SIGINT ends the run at the end of the current frame (the scene is destroyed\n"
          "in order, so an unpack saves what is left; exit status 128 + the signal); a second one\n"
          "ends it at once, leaving a temporary device folder behind.\n"
-         "Log lines go to standard error, each starting with its level (INFO:, WARNING:, ...).\n";
+         "Log lines go to standard error, each starting with its level (INFO:, WARNING:, ...);\n"
+         "a NUL byte in a script's message is shown as \\0.\n";
 }
 
 ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {

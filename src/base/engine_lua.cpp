@@ -46,7 +46,9 @@ std::string LogText(lua_State* L) {
     }
     default:
       if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
-        std::string text = lua_tostring(L, -1);
+        size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        std::string text(s, n);
         lua_pop(L, 1);
         return text;
       }

@@ -234,6 +234,50 @@ TEST(Runner, TheInputFileTapsReachTheScripts) {
   EXPECT_NE(r.output.find("tapped at 540, 800"), std::string::npos) << r.output;
 }
 
+// A NUL byte in a script's message does not end the line: every path that logs or prints a
+// Lua string shows the whole text, the NUL as \0 (and writes no raw NUL).
+TEST(Runner, AScriptMessageWithANulByteIsShownWhole) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  struct Case {
+    const char* name;
+    const char* script;
+    int exit_code;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"runner-nul-logs", R"(
+        print("print a\0b", "c\0d", setmetatable({}, {__tostring = function() return "e\0f" end}))
+        engine.Debug.Log("log a\0b")
+        engine.Debug.LogWarning("warning a\0b")
+        engine.Debug.LogError("error a\0b")
+        engine.Debug.Log(setmetatable({}, {__tostring = function() return "tostring a\0b" end}))
+        AppFramework.Util.Log("util a\0b")
+        local function fail() UpdateBeat:Remove(fail); error("listener a\0b") end
+        UpdateBeat:Add(fail)
+        AppFramework.TimerManager.Instanse:addSchedule(0.1, 1, function() error("timer a\0b") end)
+        AppFramework.TimerManager.Instanse:addSchedule(0.2, 1, function() engine.Application.Quit(0) end))",
+       0,
+       {"print a\\0b\tc\\0d\te\\0f\n", "INFO: log a\\0b\n", "WARNING: warning a\\0b\n", "ERROR: error a\\0b\n",
+        "INFO: tostring a\\0b\n", "INFO: util a\\0b\n", "EXCEPTION: UpdateBeat: Main:8: listener a\\0b\nstack traceback:",
+        ": Main:10: timer a\\0b\n"}},
+      // The host's own lines that quote the script's error.
+      {"runner-nul-error", "error('main a\\0b')", 1,
+       {"ERROR: start-up failed: the script Main failed: Main:1: main a\\0b\n",
+        "gamehost: the script Main failed: Main:1: main a\\0b\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string package = BuildPackage(c.name, std::nullopt, c.script);
+    const std::string root = ::testing::TempDir() + "/" + c.name;
+    std::filesystem::remove_all(root);
+    Result r = RunHost("run --scene " + scene + " --install " + package + " --device-root " + root + " --seconds 20");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    for (const std::string& line : c.lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(r.output.find('\0'), std::string::npos) << r.output;
+    std::filesystem::remove_all(root);
+  }
+}
+
 TEST(Runner, HelpAndVersion) {
   Result help = RunHost("--help");
   EXPECT_EQ(help.exit_code, 0);

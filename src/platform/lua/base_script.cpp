@@ -60,6 +60,16 @@ local function describe(err)
   return "(error object is a " .. kind .. " value)"
 end
 
+-- The message handler: a text error with the stack traceback below it, as debug.traceback
+-- gives it, but whole (debug.traceback cuts a message at a NUL byte); any other error object
+-- as it is. Level 2: the traceback starts where the error was raised, not in this handler.
+local function with_traceback(err)
+  local kind = type(err)
+  if kind == "string" or kind == "number" then return err .. traceback("", 2) end
+  if err == nil then return traceback(nil, 2) end
+  return err
+end
+
 -- Each listener runs protected: an error is logged with its traceback and the others still run.
 local function dispatch(event, ...)
   local list = event.list
@@ -68,9 +78,9 @@ local function dispatch(event, ...)
     if e.live then
       local ok, err
       if e.obj ~= nil then
-        ok, err = xpcall(e.fn, traceback, e.obj, ...)
+        ok, err = xpcall(e.fn, with_traceback, e.obj, ...)
       else
-        ok, err = xpcall(e.fn, traceback, ...)
+        ok, err = xpcall(e.fn, with_traceback, ...)
       end
       if not ok then report(event.name .. ": " .. describe(err)) end
     end

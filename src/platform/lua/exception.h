@@ -4,10 +4,13 @@
 // A Lua error that ends a protected call made from C++ comes back as a LuaException: message()
 // is the Lua error value as text (exactly what a Lua `pcall` would have returned), traceback()
 // the Lua stack traceback taken where the error was raised (may be empty). what() joins both
-// for logs. When a LuaException crosses back into Lua (a bound C++ function lets it escape), the
+// for logs, a NUL byte of the message shown as \0 (what() is a C string: a raw NUL would end
+// the text there). When a LuaException crosses back into Lua (a bound C++ function lets it escape), the
 // runtime raises message() again, so the text a script sees is never wrapped twice.
 #include <stdexcept>
 #include <string>
+
+#include "platform/engine/base/log.h"
 
 namespace luart {
 
@@ -23,7 +26,8 @@ class LuaException : public std::runtime_error {
 
  private:
   static std::string Join(const std::string& message, const std::string& traceback) {
-    return traceback.empty() ? message : message + "\n" + traceback;
+    std::string text = engine::ShownText(message);
+    return traceback.empty() ? text : text + "\n" + engine::ShownText(traceback);
   }
   std::string message_;
   std::string traceback_;

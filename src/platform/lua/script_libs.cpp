@@ -17,14 +17,18 @@
 //     table.foreach and foreachi, coroutine.resume and the functions of coroutine.wrap) count
 //     as nested calls (nesting.h): recursion through them ends with "C stack overflow"
 //     instead of a crash of the native stack;
+//   - print writes what the library's does (each argument through tostring, tabs between, a
+//     line on standard output) with a NUL byte shown as \0, so the line shows the whole text;
 //   - load and loadstring take source text only ("attempt to load a binary chunk"): the VM
 //     does not check bytecode, so a crafted binary chunk could crash it. Scripts read through
 //     the locator (require, dofile) may still be precompiled.
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/engine/base/log.h"
 #include "platform/engine/files/sandbox.h"
 #include "platform/lua/bind.h"
 #include "platform/lua/state_data.h"
@@ -116,6 +120,32 @@ int LoadText(lua_State* L) {
   return lua_gettop(L);
 }
 
+// print(...). The tostring calls are Lua called from here: counted like every host call.
+int Print(lua_State* L) {
+  const int n = lua_gettop(L);
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, n + 1);
+    lua_pushvalue(L, i);
+    if (CountedPCall(L, 1, 1) != 0) return lua_error(L);
+    if (!lua_isstring(L, -1)) return luaL_error(L, "'tostring' must return a string to 'print'");
+  }
+  const int r = Guarded(L, [L, n]() -> int {
+    std::string line;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) line += '\t';
+      size_t len = 0;
+      const char* s = lua_tolstring(L, n + 2 + i, &len);
+      line += engine::ShownText(std::string_view(s, len));
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return 0;
+  });
+  if (r < 0) return lua_error(L);
+  return 0;
+}
+
 // The original (upvalue 1) called with every argument as a counted nested call (upvalue 2,
 // when given, is its weight, nesting.h); its error is re-raised as it is.
 int Counted(lua_State* L) {
@@ -198,6 +228,8 @@ void InstallScriptLibraries(lua_State* L) {
   lua_pop(L, 1);
 
   lua_pushvalue(L, LUA_GLOBALSINDEX);
+  lua_pushcfunction(L, &Print);
+  lua_setfield(L, -2, "print");
   Wrap(L, "require", &Require);
   Wrap(L, "load", &LoadText);
   lua_getfield(L, -1, "load");  // loadstring is load with a text: the same checked function

@@ -34,8 +34,10 @@ int TracebackHandler(lua_State* L) {
 }
 
 int Panic(lua_State* L) {
-  const char* message = lua_tostring(L, -1);
-  engine::Log::Exception(std::string("unprotected Lua error: ") + (message ? message : "(no message)"));
+  size_t n = 0;
+  const char* message = lua_tolstring(L, -1, &n);
+  engine::Log::Exception("unprotected Lua error: " +
+                         (message ? std::string(message, n) : std::string("(no message)")));
   return 0;  // the Lua library ends the process
 }
 

@@ -37,6 +37,16 @@ constexpr size_t kMaxNesting = 4;
 
 }  // namespace
 
+std::string ShownText(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') shown += "\\0";
+    else shown += c;
+  }
+  return shown;
+}
+
 const char* LogLevelName(LogLevel level) {
   switch (level) {
     case LogLevel::Info: return "INFO";

@@ -26,6 +26,11 @@ enum class LogLevel { Info, Warning, Error, Exception };
 // "INFO", "WARNING", "ERROR", "EXCEPTION".
 const char* LogLevelName(LogLevel level);
 
+// The text as a printed line shows it: each NUL byte as the two characters \0. A line keeps
+// its NUL bytes (a script's message is carried whole); where it is printed, or becomes a C
+// string (an exception's what()), a raw NUL would end it or vanish on a terminal.
+std::string ShownText(std::string_view text);
+
 struct LogLine {
   LogLevel level;
   std::string text;  // the condition

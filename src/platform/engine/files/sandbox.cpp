@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/engine/base/log.h"
 #include "platform/engine/files/device.h"
 
 namespace engine {
@@ -38,15 +39,7 @@ fs::path Resolve(fs::path path, std::string_view shown) {
 
 }  // namespace
 
-std::string ShownPath(std::string_view path) {
-  std::string shown;
-  shown.reserve(path.size());
-  for (char c : path) {
-    if (c == '\0') shown += "\\0";
-    else shown += c;
-  }
-  return shown;
-}
+std::string ShownPath(std::string_view path) { return ShownText(path); }
 
 fs::path CheckScriptWritable(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) Refuse(path, "the path holds a NUL byte");
