@@ -23,6 +23,8 @@
 #include <lua.hpp>
 
 #include <stdexcept>
+#include <string>
+#include <typeinfo>
 
 #include "platform/engine/objects/game_object.h"
 #include "platform/engine/objects/transform.h"
@@ -37,13 +39,20 @@ void WakeUp(engine::GameObject* object);
 // step: they call it when they wake.
 void ShareFrameCallBatch(const engine::Component* component);
 
-// The engine's GameObject::GetOrAddComponent, with its refusals as errors for the script.
+// The class name of a component type as scenes and scripts know it: the C++ name without its
+// namespaces ("Extends::TimerExtBehaviour" -> "TimerExtBehaviour").
+std::string ComponentClassName(const std::type_info& type);
+
+// The engine's GameObject::GetOrAddComponent, with its refusals as errors for the script. The
+// engine refuses a new component only on an object that is being destroyed (a destroy
+// listener registering on its own object, for example).
 template <class T>
 T* GetOrAdd(engine::GameObject* object, bool* added = nullptr) {
   if (!object) throw std::invalid_argument("no scene object");
   T* component = object->GetOrAddComponent<T>(added);
   if (!component)
-    throw std::runtime_error("cannot add " + std::string(typeid(T).name()) + " to '" + object->name() + "'");
+    throw std::runtime_error("cannot add " + ComponentClassName(typeid(T)) + " to '" + object->name() +
+                             "': the object is being destroyed");
   return component;
 }
 

@@ -184,3 +184,32 @@ TEST_F(ExtensionsTest, GetOrAddPassesOverAComponentMarkedForDestruction) {
 }
 
 }  // namespace
+
+// While its object is being destroyed, a registration that needs a new component fails with an
+// error that names the component as scripts know it.
+namespace {
+
+TEST_F(ExtensionsTest, ARegistrationOnAnObjectBeingDestroyedNamesTheComponentItCannotAdd) {
+  struct Case {
+    const char* registration;
+    const char* component;
+  };
+  const Case cases[] = {
+      {"obj:addSchedule(function() end, 1, 1)", "TimerExtBehaviour"},
+      {"obj:Update_Lua(function() end)", "UpdateExtBehaviour"},
+      {"obj:KeepPositionFollow(obj.transform, 1, 0, nil, nil)", "PositionOffectExtBehaviour"},
+      {"obj:LoadSceneAsync('Level', function() end)", "LoadSceneExtBehaviour"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.registration);
+    GameObject* o = Make("Doomed");
+    Run(o, std::string("err = nil; local d = obj:getOnDestroyExtBehaviour(); "
+                       "d.mOnDestroyListeners = d.mOnDestroyListeners + function() "
+                       "local ok, e = pcall(function() ") +
+               c.registration + " end); err = e end");
+    engine::DestroyImmediate(o);
+    EXPECT_EQ(Eval("err"), std::string("cannot add ") + c.component + " to 'Doomed': the object is being destroyed");
+  }
+}
+
+}  // namespace
