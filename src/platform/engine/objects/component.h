@@ -154,6 +154,7 @@ class Component : public Object {
   bool destroy_pending_ = false;   // Destroy() was called; takes effect later
   bool has_enabled_flag_ = true;   // false for the Transform
   uint8_t frame_callbacks_ = kAllFrameCallbacks;
+  uint32_t pass_index_[3] = {};    // place in the engine's list of each frame pass it takes
   size_t behaviour_index_ = 0;     // place in the engine's list of components
   std::vector<std::shared_ptr<detail::TaskState>> tasks_;
   static constexpr size_t kFirstSweep = 16;

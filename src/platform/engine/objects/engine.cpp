@@ -207,7 +207,7 @@ void Engine::Step(float frame_seconds) {
     impl.fixed_accumulator -= time_.fixed_delta_time;
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
-    impl.FramePass("FixedUpdate", Component::kFixedUpdateCallback, [](Component* c) { c->FixedUpdate(); });
+    impl.FramePass("FixedUpdate", Impl::kFixedUpdatePass, [](Component* c) { c->FixedUpdate(); });
     impl.ServicePass("PhysicsStep", [this](EngineService& s) { s.PhysicsStep(time_.fixed_delta_time); });
     time_.in_fixed_step = false;
   }
@@ -216,7 +216,7 @@ void Engine::Step(float frame_seconds) {
   // 4. Start again, 5. Update
   impl.StartPass();
   impl.phase = FramePhase::Update;
-  impl.FramePass("Update", Component::kUpdateCallback, [](Component* c) { c->Update(); });
+  impl.FramePass("Update", Impl::kUpdatePass, [](Component* c) { c->Update(); });
   RunFrameStage(FrameStage::AfterUpdate, *this);
 
   // 6. tasks
@@ -224,7 +224,7 @@ void Engine::Step(float frame_seconds) {
 
   // 7. LateUpdate
   impl.phase = FramePhase::Late;
-  impl.FramePass("LateUpdate", Component::kLateUpdateCallback, [](Component* c) { c->LateUpdate(); });
+  impl.FramePass("LateUpdate", Impl::kLateUpdatePass, [](Component* c) { c->LateUpdate(); });
   // 7b. the UI's rebuild queue: layouts, then meshes (canvas.h)
   RunFrameStage(FrameStage::AfterLateUpdate, *this);
   impl.ServicePass("LateFrame", [](EngineService& s) { s.LateFrame(); });
@@ -349,9 +349,11 @@ void Engine::Impl::Refresh(Component* c) {
   bool want = c->awoken_ && c->enabled_ && go->active_in_hierarchy_ && !c->destroying_;
   if (want && !c->enable_delivered_) {
     c->enable_delivered_ = true;
+    UpdateLive(c);
     Invoke(c, "OnEnable", [c] { c->OnEnable(); });
   } else if (!want && c->enable_delivered_) {
     c->enable_delivered_ = false;
+    UpdateLive(c);
     Invoke(c, "OnDisable", [c] { c->OnDisable(); });
   }
   if (!go->active_in_hierarchy_ || c->destroying_) c->StopAllCoroutines();
@@ -388,7 +390,12 @@ void Engine::Impl::Register(Component* c) {
   if (!c->has_enabled_flag_) return;
   c->behaviour_index_ = behaviours.size();
   behaviours.push_back(c);
-  behaviour_callbacks.push_back(c->frame_callbacks_);
+  const bool live = c->started_ && c->enable_delivered_;
+  for (int p = 0; p < kFramePasses; ++p) {
+    if (!(c->frame_callbacks_ & (1u << p))) continue;
+    c->pass_index_[p] = static_cast<uint32_t>(pass_members[p].size());
+    pass_members[p].push_back({c, live});
+  }
   if (!c->started_) ++unstarted;
 }
 
@@ -396,9 +403,25 @@ void Engine::Impl::Unregister(Component* c) {
   if (!c->has_enabled_flag_) return;
   if (c->behaviour_index_ < behaviours.size() && behaviours[c->behaviour_index_] == c) {
     behaviours[c->behaviour_index_] = nullptr;
-    behaviour_callbacks[c->behaviour_index_] = 0;
+    for (int p = 0; p < kFramePasses; ++p) {
+      auto& members = pass_members[p];
+      if ((c->frame_callbacks_ & (1u << p)) && c->pass_index_[p] < members.size() &&
+          members[c->pass_index_[p]].component == c)
+        members[c->pass_index_[p]] = {};
+    }
     ++dead_behaviours;
     if (!c->started_) --unstarted;
+  }
+}
+
+void Engine::Impl::UpdateLive(Component* c) {
+  if (!c->has_enabled_flag_) return;
+  const bool live = c->started_ && c->enable_delivered_;
+  for (int p = 0; p < kFramePasses; ++p) {
+    auto& members = pass_members[p];
+    if ((c->frame_callbacks_ & (1u << p)) && c->pass_index_[p] < members.size() &&
+        members[c->pass_index_[p]].component == c)
+      members[c->pass_index_[p]].live = live;
   }
 }
 
@@ -506,6 +529,7 @@ void Engine::Impl::StartPass() {
     if (!c || c->started_ || !c->enable_delivered_) continue;
     c->started_ = true;
     --unstarted;
+    UpdateLive(c);
     Invoke(c, "Start", [c] { c->Start(); });
   }
 }
@@ -525,15 +549,16 @@ inline void PrefetchComponent(const Component* c) {
 }  // namespace
 
 template <class F>
-void Engine::Impl::FramePass(const char* callback, uint8_t flag, F&& call) {
+void Engine::Impl::FramePass(const char* callback, int pass, F&& call) {
   FramePassScope services_around(*this);
-  size_t count = behaviours.size();  // components added during the pass wait for the next
-  for (size_t i = 0; i < count && i < behaviours.size(); ++i) {
-    if (!(behaviour_callbacks[i] & flag)) continue;
-    if (i + kPassPrefetchDistance < behaviours.size() && (behaviour_callbacks[i + kPassPrefetchDistance] & flag))
-      PrefetchComponent(behaviours[i + kPassPrefetchDistance]);
-    Component* c = behaviours[i];
-    if (!c || !c->started_ || !c->enable_delivered_) continue;
+  const std::vector<PassEntry>& members = pass_members[pass];
+  // Components added during the pass wait for the next; entries are only appended or nulled
+  // until the frame's housekeeping (the vector may move: it is indexed afresh each time).
+  const size_t count = members.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + kPassPrefetchDistance < count) PrefetchComponent(members[i + kPassPrefetchDistance].component);
+    if (!members[i].live) continue;
+    Component* c = members[i].component;
     Invoke(c, callback, [&] { call(c); });
   }
 }
@@ -630,12 +655,20 @@ void Engine::Impl::Housekeeping() {
     for (size_t i = 0; i < behaviours.size(); ++i) {
       if (!behaviours[i]) continue;
       behaviours[kept] = behaviours[i];
-      behaviour_callbacks[kept] = behaviour_callbacks[i];
       behaviours[kept]->behaviour_index_ = kept;
       ++kept;
     }
     behaviours.resize(kept);
-    behaviour_callbacks.resize(kept);
+    for (int p = 0; p < kFramePasses; ++p) {
+      auto& members = pass_members[p];
+      uint32_t at = 0;
+      for (const PassEntry& e : members) {
+        if (!e.component) continue;
+        e.component->pass_index_[p] = at;
+        members[at++] = e;
+      }
+      members.resize(at);
+    }
     dead_behaviours = 0;
   }
   ReleaseIfSafe();

@@ -1,6 +1,7 @@
 #pragma once
 // Engine internals shared by engine.cpp, game_object.cpp, component.cpp, transform.cpp and
 // task.cpp. Not for use outside src/platform/engine.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,18 @@ struct Engine::Impl {
   // compacted out between frames, so passes can iterate by index while callbacks add and
   // remove components.
   std::vector<Component*> behaviours;
-  // Beside each entry, the frame callbacks its class takes (0 once destroyed): a pass skips
-  // the components that do not take its callback without touching them.
-  std::vector<uint8_t> behaviour_callbacks;
+  // For each frame pass (FixedUpdate, Update, LateUpdate: the bit number of its callback
+  // flag), the components whose class takes its callback, in the order added, each with the
+  // state the pass tests: a pass walks only its own components and reads nothing of one it
+  // does not call, and a pass no component takes walks nothing. Entries are nulled and
+  // compacted out with those of `behaviours`.
+  struct PassEntry {
+    Component* component = nullptr;
+    bool live = false;  // started, and OnEnable delivered (OnDisable not yet)
+  };
+  static constexpr int kFramePasses = 3;
+  static constexpr int kFixedUpdatePass = 0, kUpdatePass = 1, kLateUpdatePass = 2;
+  std::array<std::vector<PassEntry>, kFramePasses> pass_members;
   size_t dead_behaviours = 0;
   // Registered components whose Start has not run yet: a Start pass with none walks nothing.
   size_t unstarted = 0;
@@ -90,6 +100,9 @@ struct Engine::Impl {
   void SetHierarchyActive(GameObject* go);
   void Register(Component* c);
   void Unregister(Component* c);
+  // Brings the pass entries of `c` in line with its started and enable-delivered flags; called
+  // whenever either changes.
+  void UpdateLive(Component* c);
 
   // ---- destruction ----
   void DestroyNow(Object* object);
@@ -103,8 +116,9 @@ struct Engine::Impl {
 
   // ---- passes ----
   void StartPass();
+  // `pass`: the bit number of the pass's callback flag (Component::FrameCallback).
   template <class F>
-  void FramePass(const char* callback, uint8_t flag, F&& call);
+  void FramePass(const char* callback, int pass, F&& call);
   void TaskPass();
   void EndOfFramePass();
   void DestroyPass();

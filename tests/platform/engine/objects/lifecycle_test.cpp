@@ -144,6 +144,38 @@ TEST_F(Lifecycle, PassesSkipComponentsWhoseClassDoesNotTakeTheirCallbackAlsoInCo
   EXPECT_EQ(Take(), (Journal{"u.Start", "u.Start", "u.Update", "u.Update"}));
 }
 
+TEST_F(Lifecycle, PassesFollowEnablingDisablingAndDestructionDuringAPassAndAfterCompaction) {
+  GameObject* go = engine::CreateGameObject("go");
+  // u is first in the Update pass and absent from the LateUpdate pass: the places of the
+  // others differ between the passes and from their place among all components.
+  Recorder* u = go->AddComponent<UpdateOnlyRecorder>(&journal, "u");
+  Recorder* a = Add(go, "a");
+  Recorder* b = Add(go, "b");
+  Recorder* c = Add(go, "c");
+  engine.Step(0.01f);
+  Take();
+  u->hook = [&](const std::string& cb) {
+    if (cb != "Update") return;
+    engine::DestroyImmediate(a);
+    c->set_enabled(false);
+  };
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"u.Update", "a.OnDisable", "a.OnDestroy", "c.OnDisable", "b.Update", "b.LateUpdate"}));
+  u->hook = nullptr;
+  engine.Step(0.01f);  // the lists were compacted after that frame: c stays off
+  EXPECT_EQ(Take(), (Journal{"u.Update", "b.Update", "b.LateUpdate"}));
+  b->hook = [&](const std::string& cb) {
+    if (cb == "Update") c->set_enabled(true);  // c comes later in this pass: called in it
+  };
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"u.Update", "b.Update", "c.OnEnable", "c.Update", "b.LateUpdate", "c.LateUpdate"}));
+  c->hook = [&](const std::string& cb) {
+    if (cb == "Update") b->set_enabled(false);  // b came earlier: only its later passes miss it
+  };
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"u.Update", "b.Update", "c.Update", "b.OnDisable", "c.LateUpdate"}));
+}
+
 // Writes "<label>.Begin" / "<label>.End" for the pass hooks of engine services.
 template <int N>
 class PassWatcher : public engine::EngineService {
