@@ -443,15 +443,18 @@ void Main::FinishStartup() {
 
 void DescribeMain(engine::ClassTable& table) {
   constexpr engine::PropertyFlags kSceneOnly = engine::kSaved | engine::kNoScript;
+  // A scene loaded later that leaves one of them unset is refused before it replaces anything
+  // (the game goes on); in the first scene Start fails the start-up instead.
+  constexpr engine::PropertyFlags kReference = kSceneOnly | engine::kRequired;
   table.Describe<Main, engine::Component>("Main")
       .ScriptModule("AppFramework")
-      .Property<&Main::loadingbar_di, &Main::loadingbar_di>("loadingbar_di", kSceneOnly)
-      .Property<&Main::loadingbar_image, &Main::loadingbar_image>("loadingbar_image", kSceneOnly)
-      .Property<&Main::unzip_text, &Main::unzip_text>("unzip_text", kSceneOnly)
-      .Property<&Main::unzip_bg, &Main::unzip_bg>("unzip_bg", kSceneOnly)
-      .Property<&Main::logo, &Main::logo>("logo", kSceneOnly)
+      .Property<&Main::loadingbar_di, &Main::loadingbar_di>("loadingbar_di", kReference)
+      .Property<&Main::loadingbar_image, &Main::loadingbar_image>("loadingbar_image", kReference)
+      .Property<&Main::unzip_text, &Main::unzip_text>("unzip_text", kReference)
+      .Property<&Main::unzip_bg, &Main::unzip_bg>("unzip_bg", kReference)
+      .Property<&Main::logo, &Main::logo>("logo", kReference)
       .Property<&Main::check_unzip, &Main::check_unzip>("check_unzip", kSceneOnly)
-      .Property<&Main::gb, &Main::gb>("gb", kSceneOnly);
+      .Property<&Main::gb, &Main::gb>("gb", kReference);
 }
 
 }  // namespace AppFramework

@@ -18,6 +18,9 @@
 // copy that failed) write one error line, leave the boot screen as it is and report a fatal
 // error to the application (engine::Application::Fail), which makes the runner exit non-zero.
 // An unpack that failed part-way keeps "needunzipfile.txt", so the next start resumes.
+// A missing reference of the screen fails the start-up of the first scene; a scene loaded
+// later whose boot component leaves one unset is refused by the load (its references are
+// required, engine::kRequired), and the game goes on.
 //
 // Resumption: "needunzipfile.txt" is resumed only when the interrupted unpack was one of this
 // very package: the configuration copy in the configuration folder, the name-map copy and the

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "runner_support.h"
 
 namespace {
@@ -33,6 +35,12 @@ fs::path SceneFolder(const std::string& name, const std::map<std::string, std::s
     if (entry.path().extension() == ".png") fs::copy_file(entry.path(), folder / entry.path().filename());
   for (const auto& [scene, text] : scenes) std::ofstream(folder / (scene + ".json")) << text;
   return folder;
+}
+
+// The text of the sample's boot scene.
+std::string BootSceneText() {
+  std::ifstream file(fs::path(GH_SOURCE_DIR) / "examples/sample-game/boot.json");
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // Plays `script` as the game's "Main" on the identity, for at most `frames` frames.
@@ -110,8 +118,7 @@ TEST(SceneLoads, TheGameAndItsManagersGoOnInTheLoadedScene) {
 // GameBegin.Init called by the script: no second game starts; "Main" ran once and the first
 // managers, their Lua state and their timers go on.
 TEST(SceneLoads, TheBootSceneLoadedAgainStartsNoSecondGame) {
-  std::ifstream boot_file(fs::path(GH_SOURCE_DIR) / "examples/sample-game/boot.json");
-  const std::string boot_text((std::istreambuf_iterator<char>(boot_file)), std::istreambuf_iterator<char>());
+  const std::string boot_text = BootSceneText();
   const std::string script = R"lua(
     local Util, App = AppFramework.Util, AppFramework
     Util.Log("the script Main starts")
@@ -146,18 +153,27 @@ TEST(SceneLoads, TheBootSceneLoadedAgainStartsNoSecondGame) {
 // asynchronously, logs one error line naming the scene and leaves the boot scene and the game
 // as they were; the asynchronous load's function is never called.
 TEST(SceneLoads, ASceneThatCannotBeLoadedLeavesTheGameAsItWas) {
+  // The sample's boot scene with its boot component's reference "loadingbar_di" left out.
+  nlohmann::json unset = nlohmann::json::parse(BootSceneText());
+  size_t left_out = 0;
+  for (auto& object : unset["objects"])
+    if (object.contains("components"))
+      for (auto& component : object["components"])
+        if (component["type"] == "Main") left_out += component["fields"].erase("loadingbar_di");
+  ASSERT_EQ(left_out, 1u);
   const std::map<std::string, std::string> broken = {
       {"BadJson", "{\"objects\": [{\"name\": "},
       {"UnknownComponent", R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "Nope"}]}]})"},
       {"RefusedField", R"({"objects": [{"name": "A", "components": [{"type": "Image", "fields": {"nope": 1}}]}]})"},
       {"BadReference",
        R"({"objects": [{"name": "A", "components": [{"type": "Main", "fields": {"gb": {"ref": "/Nowhere"}}}]}]})"},
+      {"UnsetReference", unset.dump()},
   };
   const std::string script = R"lua(
     local Util = AppFramework.Util
     local timers = AppFramework.TimerManager.Instanse
     local keep = engine.GameObject.New("Keep"); engine.Object.DontDestroyOnLoad(keep)
-    local names, i = { "Missing", "BadJson", "UnknownComponent", "RefusedField", "BadReference" }, 0
+    local names, i = { "Missing", "BadJson", "UnknownComponent", "RefusedField", "BadReference", "UnsetReference" }, 0
     local function nextLoad()
       i = i + 1
       local name = names[i]
@@ -177,7 +193,7 @@ TEST(SceneLoads, ASceneThatCannotBeLoadedLeavesTheGameAsItWas) {
     Result r = Play("scene-loads-broken", identity, script, broken);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     size_t errors = 0;
-    for (const char* name : {"Missing", "BadJson", "UnknownComponent", "RefusedField", "BadReference"}) {
+    for (const char* name : {"Missing", "BadJson", "UnknownComponent", "RefusedField", "BadReference", "UnsetReference"}) {
       EXPECT_NE(r.output.find(std::string(name) + " left the game running: the badge true, the managers true, "
                                                   "the receiver true"),
                 std::string::npos)
@@ -191,6 +207,7 @@ TEST(SceneLoads, ASceneThatCannotBeLoadedLeavesTheGameAsItWas) {
       errors += lines;
     }
     EXPECT_EQ(Count(r.output, "ERROR:"), errors) << r.output;
+    EXPECT_EQ(Count(r.output, "the reference \"loadingbar_di\" of Main on '/"), 2u) << r.output;
     EXPECT_EQ(r.output.find("called back"), std::string::npos) << r.output;
     EXPECT_EQ(DuringTheRun(r).find("~GameManager was destroyed"), std::string::npos) << r.output;
   }

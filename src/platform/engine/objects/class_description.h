@@ -27,7 +27,9 @@
 //   function void(V), or a free function void(T&, V) / void(T*, V). `name` is the name
 //   scripts, scene files and reflection use. Flags: kSaved (stored with the scene: scene
 //   files may set it), kNoScript (not seen by scripts), kScriptReadOnly (scripts may read,
-//   not write it), kPositive / kFinite (a scene file's number must be above 0 / finite).
+//   not write it), kPositive / kFinite (a scene file's number must be above 0 / finite),
+//   kRequired (a reference that a scene loaded by name must set: SceneManager refuses a
+//   scene that leaves it unset).
 //   Properties are inherited: a derived class has every property of its bases and may
 //   declare one of the same name again (the nearest wins).
 // - SceneReads(reader) after a Property: the scene file gives the value in a form of its own
@@ -231,6 +233,7 @@ enum PropertyFlags : uint32_t {
   kPositive = 1u << 2,  // a scene file's number must be above 0 (and finite)
   kFinite = 1u << 3,    // a scene file's number must be finite
   kScriptReadOnly = 1u << 4,  // scripts read it but may not write it
+  kRequired = 1u << 5,        // a reference a scene loaded by name must set (scene_manager.h)
 };
 constexpr PropertyFlags operator|(PropertyFlags a, PropertyFlags b) {
   return static_cast<PropertyFlags>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));

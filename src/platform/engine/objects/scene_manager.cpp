@@ -51,6 +51,7 @@ class SceneLoader final : public EngineService {
       } else {
         scene = SceneReader().Prepare(SceneReader::ReadFile(p.file), p.file.string());
       }
+      if (auto unset = SceneReader().UnsetRequiredReference(scene)) throw SceneError(p.file.string() + ": " + *unset);
     } catch (const std::exception& e) {
       Log::Error("Loading the scene '" + p.name + "' failed: " + e.what());
       return false;

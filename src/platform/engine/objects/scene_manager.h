@@ -12,7 +12,8 @@
 // with DontDestroyOnLoad (at once, with the usual callbacks), before the new objects are
 // switched on and wake; an additive load only switches them on. The new scene becomes the
 // active one (activeSceneName). A file that cannot be read or built (missing by then, invalid
-// JSON, a refused component, field or reference) replaces nothing: one error line "Loading the
+// JSON, a refused component, field or reference, a required reference left unset: kRequired,
+// class_description.h) replaces nothing: one error line "Loading the
 // scene '<name>' failed: " + the reason, and the open scenes, the active scene and the scene
 // count stay as they were.
 //

@@ -413,6 +413,40 @@ PreparedScene SceneReader::Prepare(const nlohmann::json& description, std::strin
   return prepared;
 }
 
+namespace {
+std::string ScenePath(const GameObject& object) {
+  std::string path;
+  for (const Transform* t = object.transform(); t; t = t->parent()) path = "/" + t->name() + path;
+  return path;
+}
+}  // namespace
+
+std::optional<std::string> SceneReader::UnsetRequiredReference(const PreparedScene& scene) const {
+  std::vector<Transform*> pending;
+  for (auto it = scene.tops_.rbegin(); it != scene.tops_.rend(); ++it)
+    if (GameObject* top = it->get()) pending.push_back(top->transform());
+  // Depth first, in sibling order.
+  while (!pending.empty()) {
+    GameObject* object = pending.back()->gameObject();
+    pending.pop_back();
+    for (Component* component : object->GetComponents<Component>()) {
+      const ComponentType* type = registry_.TypeOf(*component);
+      if (!type || !type->description) continue;
+      for (const PropertyDescription* property : type->description->SavedProperties()) {
+        if (!(property->flags & kRequired)) continue;
+        const Value value = GetValue(*property, *component);
+        const auto* reference = std::get_if<Handle<Object>>(&value);
+        if (reference && !*reference)
+          return "the reference \"" + property->name + "\" of " + type->name + " on '" + ScenePath(*object) +
+                 "' is not set";
+      }
+    }
+    std::vector<Transform*> children = object->transform()->children();
+    pending.insert(pending.end(), children.rbegin(), children.rend());
+  }
+  return std::nullopt;
+}
+
 std::vector<GameObject*> SceneReader::Build(const nlohmann::json& description, std::string_view source,
                                             GameObject* parent) const {
   return Prepare(description, source, parent).Activate();

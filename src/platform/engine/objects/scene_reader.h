@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -321,6 +322,11 @@ class SceneReader {
   // load) activates it afterwards. The same SceneError for a bad description.
   PreparedScene Prepare(const nlohmann::json& description, std::string_view source,
                         GameObject* parent = nullptr) const;
+  // The first reference marked kRequired (class_description.h) that a component of the
+  // prepared scene leaves unset, as a text naming the field, the component and its object;
+  // nothing when every one is set. Build and Prepare do not ask it; a scene load by name
+  // refuses such a scene (scene_manager.h).
+  std::optional<std::string> UnsetRequiredReference(const PreparedScene& scene) const;
   // Reads and builds a file; a missing or unreadable file, or invalid JSON, is a SceneError
   // naming the file.
   std::vector<GameObject*> LoadFile(const std::filesystem::path& file,

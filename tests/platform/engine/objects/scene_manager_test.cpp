@@ -33,6 +33,22 @@ class Witness : public Component {
   void OnDestroy() override { journal().push_back("destroy " + label); }
 };
 
+// A component with a reference that a scene loaded by name must set.
+class Gate : public Component {
+ public:
+  Handle<GameObject> target;
+};
+
+void RegisterGate() {
+  static ClassTable table;
+  static const ClassDescription& gate = [] () -> const ClassDescription& {
+    table.Describe<Component>("Component");
+    table.Describe<Gate, Component>("Gate").Property<&Gate::target, &Gate::target>("target", kSaved | kRequired);
+    return *table.Find<Gate>();
+  }();
+  ComponentRegistry::Instance().Register(gate);
+}
+
 class SceneManagerTest : public ::testing::Test {
  protected:
   SceneManagerTest() {
@@ -42,6 +58,7 @@ class SceneManagerTest : public ::testing::Test {
     // The scene manager builds with the process-wide registry.
     ComponentRegistry::Instance().Register<Witness>("Witness").Field("label", &Witness::label).Field(
         "target", &Witness::target);
+    RegisterGate();
     Write("Level", R"({"objects": [{"name": "LevelRoot", "components": [{"type": "Witness", "fields": {"label": "level"}}]}]})");
     SceneManager::SetSceneFolder(folder_);
     Witness::journal().clear();
@@ -127,6 +144,10 @@ TEST_F(SceneManagerTest, ASceneThatCannotBeReadOrBuiltReplacesNothingAndSaysSoOn
       {"BadReference", R"({"objects": [{"name": "A", "components": [{"type": "Witness",
           "fields": {"target": {"ref": "/Nowhere"}}}]}]})",
        "no object at '/Nowhere'"},
+      {"RequiredReferenceLeftOut", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Gate"}]}]}]})",
+       "the reference \"target\" of Gate on '/A/B' is not set"},
+      {"RequiredReferenceNull", R"({"objects": [{"name": "A", "components": [{"type": "Gate", "fields": {"target": null}}]}]})",
+       "the reference \"target\" of Gate on '/A' is not set"},
   };
   OpenScene();
   ASSERT_TRUE(SceneManager::LoadScene("Level", LoadSceneMode::Additive));
@@ -174,6 +195,21 @@ TEST_F(SceneManagerTest, ASceneThatCannotBeReadOrBuiltReplacesNothingAndSaysSoOn
   Frames(1);
   EXPECT_TRUE(old_);
   EXPECT_EQ(SceneManager::sceneCount(), 1);
+}
+
+// The first scene is built by the caller (the runner), which asks nothing of required
+// references; a scene loaded by name that sets them loads.
+TEST_F(SceneManagerTest, RequiredReferencesAreAskedOfScenesLoadedByName) {
+  const std::string unset = R"({"objects": [{"name": "A", "components": [{"type": "Gate"}]}]})";
+  EXPECT_EQ(SceneReader().Build(nlohmann::json::parse(unset), "first").size(), 1u);
+  Write("Set", R"({"objects": [{"name": "A", "components": [{"type": "Gate", "fields": {"target": {"ref": "/A/B"}}}],
+                   "children": [{"name": "B"}]}]})");
+  ASSERT_TRUE(SceneManager::LoadScene("Set"));
+  Frames(1);
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_EQ(SceneManager::activeSceneName(), "Set");
+  ASSERT_NE(GameObject::Find("A"), nullptr);
+  EXPECT_EQ(GameObject::Find("A")->GetComponent<Gate>()->target.get(), GameObject::Find("A/B"));
 }
 
 }  // namespace
