@@ -589,7 +589,9 @@ Asset* AssetBundle::Make(size_t index) {
     return i ? Make(*i) : nullptr;
   };
   std::string why;
-  std::unique_ptr<Asset> made = MakeAsset(e.kind, e.name, e.payload, lookup, &why);
+  // A text asset is its payload, which is not needed again: handed over, not copied.
+  std::unique_ptr<Asset> made = e.kind == AssetKind::Text ? std::make_unique<TextAsset>(e.name, std::move(e.payload))
+                                                          : MakeAsset(e.kind, e.name, e.payload, lookup, &why);
   if (!made) return fail(why);
   e.asset = std::move(made);
   e.payload = std::string();  // no longer needed
