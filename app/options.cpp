@@ -5,26 +5,25 @@
 #include <filesystem>
 #include <set>
 #include <stdexcept>
+#include <type_traits>
 
 namespace gamehost {
 namespace {
 
-double ParseNumber(const std::string& flag, const std::string& text, bool integer) {
-  double value = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  std::from_chars_result r{};
-  if (integer) {
-    long v = 0;
-    r = std::from_chars(begin, end, v);
-    value = static_cast<double>(v);
-  } else {
-    r = std::from_chars(begin, end, value);
-  }
-  if (text.empty() || r.ec != std::errc() || r.ptr != end)
-    throw std::invalid_argument(flag + " needs a number, got '" + text + "'");
-  // from_chars reads "nan" and "inf" too: neither is a count of frames or seconds.
-  if (!std::isfinite(value)) throw std::invalid_argument(flag + " needs a finite number, got '" + text + "'");
+// A number above 0, the whole text read. A count (long) is read as a whole number, never
+// through a double, which would round a large count and make it overflow; a double must be
+// finite (from_chars reads "nan" and "inf" too: neither is a count of frames or seconds).
+template <typename T>
+T ParsePositive(const std::string& flag, const std::string& text) {
+  T value{};
+  const char* end = text.data() + text.size();
+  const std::from_chars_result r = std::from_chars(text.data(), end, value);
+  if (r.ec == std::errc::result_out_of_range) throw std::invalid_argument(flag + " is out of range, got '" + text + "'");
+  if (r.ec != std::errc() || r.ptr != end)
+    throw std::invalid_argument(flag + (std::is_integral_v<T> ? " needs a whole number" : " needs a number") +
+                                ", got '" + text + "'");
+  if constexpr (std::is_floating_point_v<T>)
+    if (!std::isfinite(value)) throw std::invalid_argument(flag + " needs a finite number, got '" + text + "'");
   if (value <= 0) throw std::invalid_argument(flag + " must be above 0, got '" + text + "'");
   return value;
 }
@@ -48,7 +47,7 @@ const char* UsageText() {
          "  --platform NAME     android (default), ios, editor (macOS editor), windows, linux;\n"
          "                      on android the stand-ins of the attribution plugin and of the ad\n"
          "                      SDK run too, answering the game's calls from their own threads\n"
-         "  --frames N          stop after N frames\n"
+         "  --frames N          stop after N frames (a whole number)\n"
          "  --seconds S         stop after S seconds of game time\n"
          "  --fps F             frames per simulated second, 0.001 to 1000000 (default 60)\n"
          "  --realtime          pace frames to the wall clock\n"
@@ -61,7 +60,8 @@ const char* UsageText() {
          "                      time: seconds of run time; type: down, move or up; x, y: screen\n"
          "                      pixels from the lower left; \"pointer\": touch id 0-9 (default 0)\n"
          "\n"
-         "Each option may be given once. A bad command line exits 2.\n"
+         "Each option may be given once; its value is the next argument, neither empty nor starting\n"
+         "with -- (write ./--name for a file of such a name). A bad command line exits 2.\n"
          "Without --frames or --seconds the run ends when the game quits. A run whose Lua state\n"
          "closes before its end (other than by Application.Quit) says so and exits 1.\n"
          "SIGTERM or SIGINT ends the run at the end of the current frame (the scene is destroyed\n"
@@ -90,9 +90,15 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     // Each option once: a repeated one would silently override the first value.
     if (!given.insert(a).second) throw std::invalid_argument(a + " is given twice");
+    // The value that follows the option. An empty one would pass for no option given (the
+    // default device folder, no resources); one that starts with "--" is the next option, its
+    // value left out (write ./--name for such a file).
     auto value = [&]() -> const std::string& {
       if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-      return args[++i];
+      const std::string& next = args[++i];
+      if (next.empty()) throw std::invalid_argument(a + " needs a value, got an empty one");
+      if (next.starts_with("--")) throw std::invalid_argument(a + " needs a value, got the option '" + next + "'");
+      return next;
     };
     if (a == "--help" || a == "-h") {
       parsed.command = Command::Help;
@@ -108,11 +114,11 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
         throw std::invalid_argument("unknown platform '" + o.platform +
                                     "' (android, ios, editor, windows, linux)");
     } else if (a == "--frames") {
-      o.frames = static_cast<long>(ParseNumber(a, value(), true));
+      o.frames = ParsePositive<long>(a, value());
     } else if (a == "--seconds") {
-      o.seconds = ParseNumber(a, value(), false);
+      o.seconds = ParsePositive<double>(a, value());
     } else if (a == "--fps") {
-      o.fps = ParseNumber(a, value(), false);
+      o.fps = ParsePositive<double>(a, value());
       // The frame time 1 / F must stay a usable step and a sleep the clock can hold.
       if (o.fps < kMinFps || o.fps > kMaxFps)
         throw std::invalid_argument("--fps must be from 0.001 to 1000000, got '" + args[i] + "'");

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/base/log.h"
 #include "platform/engine/ui/event_system.h"
 
 namespace gamehost {
@@ -21,6 +24,14 @@ double Number(const nlohmann::json& e, const char* key, const std::string& where
   double v = it->get<double>();
   if (!std::isfinite(v)) throw std::runtime_error(where + ": \"" + key + "\" must be finite");
   return v;
+}
+// A key the file's format does not have is a mistake (a misspelt "pointer" would silently
+// leave the default), not something to pass over.
+void RefuseOtherKeys(const nlohmann::json& object, std::initializer_list<std::string_view> keys,
+                     const std::string& where) {
+  for (const auto& item : object.items())
+    if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
+      throw std::runtime_error(where + ": unknown key \"" + engine::ShownText(item.key()) + "\"");
 }
 }  // namespace
 
@@ -36,6 +47,7 @@ std::vector<PointerInput> LoadPointerInput(const std::filesystem::path& file) {
   if (doc.is_discarded()) throw std::runtime_error(name + ": not valid JSON");
   if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array())
     throw std::runtime_error(name + ": expected {\"events\": [...]}");
+  RefuseOtherKeys(doc, {"events"}, name);
   const auto& list = doc["events"];
   if (list.size() > kMaxEvents) throw std::runtime_error(name + ": more than 100000 events");
   std::vector<PointerInput> events;
@@ -44,6 +56,7 @@ std::vector<PointerInput> LoadPointerInput(const std::filesystem::path& file) {
     const auto& e = list[i];
     std::string where = name + ": events[" + std::to_string(i) + "]";
     if (!e.is_object()) throw std::runtime_error(where + ": expected an object");
+    RefuseOtherKeys(e, {"time", "type", "x", "y", "pointer"}, where);
     PointerInput p;
     p.time = Number(e, "time", where);
     if (p.time < 0) throw std::runtime_error(where + ": \"time\" must be at least 0");

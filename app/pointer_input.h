@@ -13,7 +13,7 @@
 // type: "down", "move" or "up";
 // x, y: pixels from the lower left corner of the screen;
 // pointer: which pointer (a touch id), 0 to 9; 0 when left out.
-// Numbers must be finite and times at least 0; the file may hold at most 100,000 events and
+// No other keys, in an event or beside "events". Numbers must be finite and times at least 0; the file may hold at most 100,000 events and
 // 16 MiB. A file that breaks these rules is refused as a whole with the reason.
 #include <filesystem>
 #include <string>

@@ -75,7 +75,7 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run --scene " + Data("bad_component.json"), 1,
        "bad_component.json: objects[0].components[0].type: unknown component type 'Nope'"},
       {"run", 2, "run needs --scene FILE"},
-      {"run --scene x --frames abc", 2, "--frames needs a number, got 'abc'"},
+      {"run --scene x --frames abc", 2, "--frames needs a whole number, got 'abc'"},
       {"run --scene x --platform amiga", 2, "unknown platform 'amiga'"},
       {"run --scene x --seconds nan", 2, "--seconds needs a finite number, got 'nan'"},
       {"run --scene x --fps inf", 2, "--fps needs a finite number, got 'inf'"},
@@ -101,6 +101,25 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run --scene " + Data("frames.json") + " --resources /nonexistent", 2, "--resources: no such folder: /nonexistent"},
       {"run --scene " + Data("frames.json") + " --resources " + Data("frames.json"), 2,
        "--resources: not a folder: " + Data("frames.json")},
+      // Numbers read whole, and only as what they count.
+      {"run --scene x --frames 5x", 2, "--frames needs a whole number, got '5x'"},
+      {"run --scene x --frames 1.5", 2, "--frames needs a whole number, got '1.5'"},
+      {"run --scene x --frames -3", 2, "--frames must be above 0, got '-3'"},
+      {"run --scene x --frames 99999999999999999999", 2, "--frames is out of range, got '99999999999999999999'"},
+      // the largest count is a count (it was rounded to 2^63 and ran no frame): the scene's quit ends the run
+      {"run --scene " + Data("quit.json") + " --frames 9223372036854775807 --device-root " + ::testing::TempDir() +
+           "/runner-quit",
+       3, "ran 4 frames"},
+      {"run --scene x --seconds 1e400", 2, "--seconds is out of range, got '1e400'"},
+      {"run --scene x --seconds 2s", 2, "--seconds needs a number, got '2s'"},
+      // A value left out is not taken for an empty one or for the next option.
+      {"run --scene x --device-root ''", 2, "--device-root needs a value, got an empty one"},
+      {"run --scene x --input ''", 2, "--input needs a value, got an empty one"},
+      {"run --scene x --device-root --realtime", 2, "--device-root needs a value, got the option '--realtime'"},
+      {"run --scene x --frames", 2, "--frames needs a value"},
+      // An input file with a key it does not have.
+      {"run --scene " + Data("frames.json") + " --input " + Data("misspelt_input.json"), 1,
+       "misspelt_input.json: events[1]: unknown key \"pointr\""},
       {"run --scene " + Data("frames.json") + " --frames 1 --resources " + std::string(GH_SOURCE_DIR) +
            "/tests/app/data --device-root " + ::testing::TempDir() + "/runner-resources",
        0, "ran 1 frames"},
