@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/objects/class_description.h"
 #include "platform/engine/objects/object.h"
@@ -198,14 +200,38 @@ constexpr int kCalls = 1000;  // calls per repetition
 
 // A host method from Lua: a Lua loop of 1,000 calls of the bound Host.Math.Add, against the
 // same loop calling the bare lua_CFunction (luaL_checknumber twice, lua_pushnumber).
+//
+// Either side's cost depends on the state its loop runs in (what the JIT makes of the loop and
+// where its machine code lands): with the address layout held fixed, one pair of loops gave a
+// ratio that stayed put from one repetition of the pair to the next but moved between 1.08
+// and 1.29 from one state to the next. So the pair is compiled kPlacements times, each copy
+// with traces of its own, the repetitions go round the copies, and the side timed first
+// alternates from one round to the next: each median is taken over all the copies (1.03-1.09
+// in the same test).
+constexpr int kPlacements = 8;
+
 void BM_HostMethodAgainstBareCall(benchmark::State& st) {
   Bench b;
-  auto bound = b.Loop("local f = Host.Math.Add for i = 1, n do s = f(s, i) end");
-  auto bare = b.Loop("local f = Bare.Add for i = 1, n do s = f(s, i) end");
+  std::vector<std::pair<luart::LuaFunction, luart::LuaFunction>> loops;
+  for (int k = 0; k < kPlacements; ++k) {
+    loops.emplace_back(b.Loop("local f = Host.Math.Add for i = 1, n do s = f(s, i) end"),
+                       b.Loop("local f = Bare.Add for i = 1, n do s = f(s, i) end"));
+  }
   bench::Comparison cmp(st, kLoop);
+  size_t repetition = 0;
   for (auto _ : st) {
-    cmp.Time("bound_ns", [&] { benchmark::DoNotOptimize(bound.Invoke<double>(kLoop)); });
-    cmp.Time("bare_ns", [&] { benchmark::DoNotOptimize(bare.Invoke<double>(kLoop)); });
+    luart::LuaFunction& bound = loops[repetition % kPlacements].first;
+    luart::LuaFunction& bare = loops[repetition % kPlacements].second;
+    auto time_bound = [&] { cmp.Time("bound_ns", [&] { benchmark::DoNotOptimize(bound.Invoke<double>(kLoop)); }); };
+    auto time_bare = [&] { cmp.Time("bare_ns", [&] { benchmark::DoNotOptimize(bare.Invoke<double>(kLoop)); }); };
+    if (repetition / kPlacements % 2 == 0) {
+      time_bound();
+      time_bare();
+    } else {
+      time_bare();
+      time_bound();
+    }
+    ++repetition;
   }
   cmp.Report("bound_ns", "bare_ns");
 }

@@ -174,6 +174,7 @@ union ArgSlot {
 // functions; otherwise numbers only.
 template <auto F, bool kMethod>
 struct Callable {
+  static constexpr auto kFunction = F;
   using Tr = FnTraits<decltype(F)>;
   using Args = typename Tr::Args;
   static constexpr int kCppArity = static_cast<int>(std::tuple_size_v<Args>);
@@ -281,9 +282,10 @@ inline int FinishDispatch(lua_State* L, int n) {
   return lua_error(L);
 }
 
-// Overload dispatch; upvalue 1 is the qualified method name for the no-match error.
+// Overload dispatch, the general form; upvalue 1 is the qualified method name for the
+// no-match error.
 template <class... C>
-int Dispatch(lua_State* L) {
+int DispatchAny(lua_State* L) {
   int argc = lua_gettop(L);
   int n = Guarded(L, [L, argc]() -> int {
     constexpr bool loose = sizeof...(C) == 1;
@@ -293,6 +295,83 @@ int Dispatch(lua_State* L) {
     return r;
   });
   return FinishDispatch(L, n);
+}
+
+// The general form out of line, for the cases the single-signature entries below leave to it
+// (an argument left out or one too many, a value of the wrong type, an error).
+template <class C>
+[[gnu::noinline, gnu::cold]] int DispatchAnyCold(lua_State* L) {
+  return DispatchAny<C>(L);
+}
+
+// A signature of numbers only: static, every parameter a number, the result a number or
+// nothing. Neither reading the arguments nor pushing the result can run Lua code (no
+// metamethod, no allocation), so only the C++ call needs the nested-call count.
+template <class C>
+inline constexpr bool kNumbersOnly = false;
+template <auto F, bool kMethod>
+inline constexpr bool kNumbersOnly<Callable<F, kMethod>> = [] {
+  using C = Callable<F, kMethod>;
+  using Tr = typename C::Tr;
+  if constexpr (Tr::kMember || C::template kIsSelf<0>) {
+    return false;
+  } else {
+    using R = std::remove_cvref_t<typename Tr::Ret>;
+    constexpr bool params = []<size_t... P>(std::index_sequence<P...>) {
+      return (kNumberParam<std::remove_cvref_t<typename C::template ParamType<P>>> && ...);
+    }(std::make_index_sequence<C::kArity>{});
+    if constexpr (std::is_void_v<R>) return params;
+    else return params && kNumberParam<R>;
+  }
+}();
+
+// Reads argument i as a number, or a numeric string converted, as Stack<T>::TryGet does. What
+// is neither reads as 0, so only a 0 needs a second look (lua_isnumber): the common case is one
+// call per argument, with no flag for the library to write back into this frame.
+inline bool ReadNumber(lua_State* L, int i, double* out) {
+  *out = lua_tonumber(L, i);
+  return *out != 0 || lua_isnumber(L, i);
+}
+
+// One signature of numbers: the argument count compared once, the arguments read into locals
+// (numbers or numeric strings, as for any single signature), the function called inside the
+// error boundary, its result pushed once the count is back. Any other count, or a value that
+// is no number, goes to the general form, which gives the same result or error.
+template <class C>
+int DispatchNumbers(lua_State* L) {
+  using Tr = typename C::Tr;
+  if (lua_gettop(L) != C::kArity) [[unlikely]] return DispatchAnyCold<C>(L);
+  return [L]<size_t... P>(std::index_sequence<P...>) -> int {
+    double v[std::max(C::kArity, 1)];
+    if (!(ReadNumber(L, static_cast<int>(P) + 1, &v[P]) && ...)) [[unlikely]] return DispatchAnyCold<C>(L);
+    using R = std::remove_cvref_t<typename Tr::Ret>;
+    if constexpr (std::is_void_v<R>) {
+      int n = Guarded(L, [&]() -> int {
+        C::kFunction(Stack<std::remove_cvref_t<typename C::template ParamType<P>>>::FromNumber(v[P])...);
+        return 0;
+      });
+      return RaiseIfFailed(L, n);
+    } else {
+      R r{};
+      int n = Guarded(L, [&]() -> int {
+        r = C::kFunction(Stack<std::remove_cvref_t<typename C::template ParamType<P>>>::FromNumber(v[P])...);
+        return 0;
+      });
+      if (n < 0) [[unlikely]] return lua_error(L);
+      Stack<R>::Push(L, r);
+      return 1;
+    }
+  }(std::make_index_sequence<C::kArity>{});
+}
+
+// Overload dispatch; upvalue 1 is the qualified method name for the no-match error.
+template <class... C>
+int Dispatch(lua_State* L) {
+  if constexpr (sizeof...(C) == 1 && (kNumbersOnly<C> && ...)) {
+    return DispatchNumbers<C...>(L);
+  } else {
+    return DispatchAny<C...>(L);
+  }
 }
 
 // ---- properties ----

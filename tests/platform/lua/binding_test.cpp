@@ -43,6 +43,16 @@ int RawRaises(lua_State* L) {
   return luaL_error(L, "raw failure %d", 7);
 }
 
+// Functions of numbers only (one signature each).
+double Mix(double tens, int ones) { return tens * 10 + ones; }
+float g_stored = 0;
+void Store(float v) { g_stored = v; }
+double Root(double x) {
+  Counter held;
+  if (x < 0) throw std::domain_error("no root of " + std::to_string(static_cast<int>(x)));
+  return x;
+}
+
 // Calls back into Lua; the Lua error inside passes through the host as LuaException.
 double CallBack(luart::LuaFunction f) { return f.Invoke<double>(); }
 
@@ -116,6 +126,9 @@ class BindingTest : public ::testing::Test {
         .StaticMethod<&Calc::PickFunction>("PickFunction")
         .StaticMethod<&Throws>("Throws")
         .StaticMethod<&CallBack>("CallBack")
+        .StaticMethod<&Mix>("Mix")
+        .StaticMethod<&Store>("Store")
+        .StaticMethod<&Root>("Root")
         .RawStaticMethod<&RawRaises>("RawRaises");
     app.Class<Settings>("Settings")
         .StaticProperty<&Settings::debug, &Settings::debug>("DebugMode")
@@ -213,6 +226,45 @@ TEST_F(BindingTest, NumericStringsCountAsNumbersOnlyWithoutOverloads) {
   EXPECT_EQ(ErrorOf(state, "AppFramework.Flip('one')"), "invalid arguments to method: AppFramework.Flip");
   EXPECT_EQ(ErrorOf(state, "AppFramework.Calc.Pick('1', '2')"), "invalid arguments to method: AppFramework.Calc.Pick");
   EXPECT_EQ(Eval(state, "(function() local s = AppFramework.Square.New() s.side = '3' return s:Area() end)()"), "9");
+}
+
+// A signature of numbers only: exactly its arguments, each a number or a numeric string (0
+// included, which reads like a failed conversion until looked at again); anything else is the
+// method's no-match error, a C++ exception its message, and the call is counted as nested.
+TEST_F(BindingTest, NumberOnlyMethodsTakeExactlyTheirNumbers) {
+  struct Case {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"Mix(1, 2)", "12"},    {"Mix('1', ' 2 ')", "12"}, {"Mix(0, 0)", "0"},
+      {"Mix('0', '0x10')", "16"}, {"Mix(-0.0, 0)", "0"},   {"Mix(1.5, 2.9)", "17"},
+      {"Mix(0, 1e300)", "2147483647"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(state, std::string("AppFramework.Calc.") + c.call), c.result) << c.call;
+  EXPECT_EQ(Eval(state, "select('#', AppFramework.Calc.Store('2.5'))"), "0");
+  EXPECT_EQ(g_stored, 2.5f);
+  EXPECT_EQ(Eval(state, "(function(x) return x ~= x end)(AppFramework.Calc.Mix(0 / 0, 1))"), "true");
+
+  for (const char* bad : {"Mix()", "Mix(1)", "Mix(1, 2, 3)", "Mix(1, 2, nil)", "Mix(nil, 1)", "Mix(1, '')", "Mix(1, 'x')",
+                          "Mix(false, 0)", "Mix({}, 0)", "Store()", "Store(1, 2)"}) {
+    EXPECT_EQ(ErrorOf(state, std::string("AppFramework.Calc.") + bad),
+              "invalid arguments to method: AppFramework.Calc." + std::string(bad).substr(0, std::string(bad).find('(')))
+        << bad;
+  }
+
+  Counter::live = 0;
+  EXPECT_EQ(ErrorOf(state, "AppFramework.Calc.Root(-4)"), "no root of -4");
+  EXPECT_EQ(Counter::live, 0);
+  EXPECT_EQ(Eval(state, "AppFramework.Calc.Root(4)"), "4");
+
+  // At the nesting limit a chunk still runs, but not the host function it calls.
+  luart::detail::nested_host_calls = luart::kMaxNestedHostCalls;
+  const std::string plain = Eval(state, "1 + 1");
+  const std::string overflow = ErrorOf(state, "AppFramework.Calc.Mix(1, 2)");
+  luart::detail::nested_host_calls = 0;
+  EXPECT_EQ(plain, "2");
+  EXPECT_EQ(overflow, "C stack overflow");
+  EXPECT_EQ(state.LuaGetTop(), 0);
 }
 
 TEST_F(BindingTest, StaticPropertiesReadAndWrite) {
