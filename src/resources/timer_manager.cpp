@@ -236,7 +236,11 @@ void TimerManager::Walk(float delta) {
     walk_read_ = read;
     walk_write_ = write;
     // The record stays where it is when the list grows (a callback schedules) or is compacted.
-    if (!r.lua.InvokeHeldIfAlive(accumulated - previous) && r.native) (*r.native)(accumulated - previous);
+    // The Lua firings are a run of the batch's calls; a native callback may do anything.
+    if (!lua_calls.InvokeHeldIfAlive(r.lua, accumulated - previous) && r.native) {
+      (*r.native)(accumulated - previous);
+      lua_calls.Interrupt();
+    }
     if (destroyed_) return;
     list = entries_.data();
     size = entries_.size();

@@ -265,6 +265,39 @@ TEST_F(TimerManagerLua, ScriptErrorIsLoggedAndTheRegistrationStays) {
   EXPECT_EQ(Number("calls"), 2);
 }
 
+// Native callbacks between the script firings of one walk may use the script stack (leave a
+// value there, cut it): the script firings after them still run, and fail with their message.
+TEST_F(TimerManagerLua, NativeCallbacksBetweenScriptFiringsMayUseTheScriptStack) {
+  engine::LogCapture log;
+  lua_.DoString(R"(
+    calls = 0
+    local m = AppFramework.TimerManager.Instanse
+    for i = 1, 2 do m:addSchedule(0, 1, function() calls = calls + 1 end) end
+  )");
+  timers_->addSchedule(0, 1, [this](float) { lua_pushstring(lua_.L(), "left"); });
+  lua_.DoString("AppFramework.TimerManager.Instanse:addSchedule(0, 1, function() calls = calls + 1 end)");
+  timers_->addSchedule(0, 1, [this](float) { lua_.LuaSetTop(0); });
+  lua_.DoString(R"(
+    local m = AppFramework.TimerManager.Instanse
+    m:addSchedule(0, 1, function() calls = calls + 1 end)
+    m:addSchedule(0, 1, function() error("timer boom") end)
+  )");
+  Frame(0.1f);
+  EXPECT_EQ(lua_.LuaGetTop(), 0);
+  EXPECT_EQ(Number("calls"), 4);
+  EXPECT_EQ(log.Count(engine::LogLevel::Exception), 1u);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "timer boom"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "stack traceback"));
+  // The value left stays when nothing cuts it.
+  lua_.DoString("AppFramework.TimerManager.Instanse:addSchedule(0, 1, function() calls = calls + 1 end)");
+  timers_->addSchedule(0, 1, [this](float) { lua_pushstring(lua_.L(), "left"); });
+  lua_.DoString("AppFramework.TimerManager.Instanse:addSchedule(0, 1, function() calls = calls + 1 end)");
+  Frame(0.1f);
+  EXPECT_EQ(Number("calls"), 6);
+  ASSERT_EQ(lua_.LuaGetTop(), 1);
+  EXPECT_STREQ(lua_tostring(lua_.L(), 1), "left");
+}
+
 TEST_F(TimerManagerLua, ClosedStateSkipsTheCallback) {
   lua_.DoString("AppFramework.TimerManager.Instanse:addSchedule(0, -1, function() end)");
   lua_.Dispose();

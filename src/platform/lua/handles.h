@@ -109,7 +109,15 @@ class LuaRef {
 //     lua_pcall on the state's main thread inside a batch bypass that bookkeeping.
 //   - Batches nest (an inner one keeps nothing while an outer one keeps the handler). One
 //     state per batch keeps a handler; calls into other states push their own.
+//   - A caller that fires many held functions one right after another, with nothing of its
+//     own between two calls that pushes, pops or calls into a state (the timer walk's
+//     firings), makes them through InvokeHeldIfAlive of the batch: a call that follows one
+//     of these that returned normally right above a kept handler, into the same state, knows
+//     that the top of the stack is still that handler (a Lua function leaves the stack below
+//     it as it was) without asking LuaJIT. After anything else between two such calls (a
+//     native callback, a value pushed), the caller calls Interrupt().
 // Main thread of the state only.
+class OwnedFunction;
 class CallBatch {
  public:
   CallBatch() : previous_open_(open_), previous_(current_) {
@@ -120,6 +128,12 @@ class CallBatch {
   CallBatch(const CallBatch&) = delete;
   CallBatch& operator=(const CallBatch&) = delete;
 
+  // As fn.InvokeHeldIfAlive(args...), as one of a run of calls (see above).
+  template <class... A>
+  LUART_HOT bool InvokeHeldIfAlive(const OwnedFunction& fn, const A&... args);
+  // Something other than the run's calls may have changed a stack since the last one.
+  void Interrupt() noexcept { run_state_ = nullptr; }
+
  private:
   friend class LuaFunction;
   static inline thread_local bool open_ = false;
@@ -128,6 +142,10 @@ class CallBatch {
   CallBatch* previous_;
   std::shared_ptr<StateToken> token_;  // the state whose handler this batch keeps
   int slot_ = 0;
+  // The state whose stack the last call of the run left with the kept handler `run_top_` at
+  // its top; null when unknown.
+  const StateToken* run_state_ = nullptr;
+  int run_top_ = 0;
 };
 
 // The low-level call keeps its place on the stack relative to the top: between BeginPCall
@@ -239,11 +257,21 @@ class LuaFunction : public LuaRef {
 
  private:
   friend class OwnedFunction;
+  friend class CallBatch;
   // The call of InvokeHeld (R void) and Invoke on a registry reference of the token's state
   // (alive: checked by the caller). Writes no call record: nothing of the host runs between
   // its steps.
   template <class R = void, class... A>
-  LUART_HOT static R InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args);
+  LUART_HOT static R InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args) {
+    int above = 0;
+    return CallReference<R>(token, token->L.load(std::memory_order_relaxed), ref, 0, &above, args...);
+  }
+  // The same on the state's main thread L. `known_top`: the absolute index of a handler kept
+  // at the top level that is known to be the top of the stack (0: unknown). `*above` is set
+  // to the kept handler the call ran right above when it returned normally (else 0).
+  template <class R, class... A>
+  LUART_HOT static R CallReference(const std::shared_ptr<StateToken>& token, lua_State* L, int ref, int known_top,
+                                   int* above, const A&... args);
   LUART_HOT lua_State* CallState(int phase) const {
     Core* c = core_.get();
     lua_State* L = c && c->call.phase == phase ? c->token->L.load(std::memory_order_relaxed) : nullptr;
@@ -288,6 +316,7 @@ class LuaFunction : public LuaRef {
 // destructor) on another thread queues the release for the main thread, as a handle's does.
 class OwnedFunction {
  public:
+  friend class CallBatch;
   OwnedFunction() = default;
   // A reference of its own to the handle's function; empty when the handle is dead.
   explicit OwnedFunction(const LuaFunction& fn);

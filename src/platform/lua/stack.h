@@ -592,7 +592,8 @@ inline constexpr bool kPushMayThrow = !std::is_arithmetic_v<std::decay_t<T>> && 
 }  // namespace detail
 
 template <class R, class... A>
-LUART_HOT R LuaFunction::InvokeReference(const std::shared_ptr<StateToken>& token, int ref, const A&... args) {
+LUART_HOT R LuaFunction::CallReference(const std::shared_ptr<StateToken>& token, lua_State* L, int ref, int known_top,
+                                       int* above, const A&... args) {
   constexpr int nargs = (0 + ... + detail::PushedCount<A>());
   // The room made for a call (LUA_MINSTACK) holds the handler, the function and these.
   static_assert(nargs <= LUA_MINSTACK - 2, "too many arguments for one call");
@@ -601,14 +602,13 @@ LUART_HOT R LuaFunction::InvokeReference(const std::shared_ptr<StateToken>& toke
   // after lua_pcall only `t` is used (the state keeps its token, also through a close asked
   // for during the call, until the call has returned).
   StateToken* t = token.get();
-  lua_State* L = t->L.load(std::memory_order_relaxed);
-  if (t->HasPendingReleases()) t->DrainReleases();
+  if (t->HasPendingReleases()) t->DrainReleases();  // (leaves the stack as it was)
   // The traceback handler: at the host's top level, the one a CallBatch keeps when the call is
   // made right above it (the room the batch's first call made is still there: LuaJIT shrinks
   // a stack only to half its size when under a quarter of it is in use), or the one an open
   // batch starts keeping now; else one pushed for this call, after making room for it.
-  int kept = 0;
-  if (t->depth == 0) {
+  int kept = known_top;
+  if (!kept && t->depth == 0) {
     if (const int slot = t->kept_handler) {
       if (lua_gettop(L) == slot) kept = slot;
     } else if (CallBatch::open_) [[unlikely]] {
@@ -640,6 +640,7 @@ LUART_HOT R LuaFunction::InvokeReference(const std::shared_ptr<StateToken>& toke
     if constexpr (kResult) ThrowClosedDuringCall();
     else return;
   }
+  *above = kept;
   if constexpr (kResult) {
     // The result and this call's own handler go once the result is converted (or refused).
     struct Pop {
@@ -657,6 +658,24 @@ template <class... A>
 LUART_HOT void OwnedFunction::InvokeHeld(const A&... args) const {
   if (!IsAlive()) ThrowDead();
   LuaFunction::InvokeReference(token_, ref_, args...);
+}
+
+template <class... A>
+LUART_HOT bool CallBatch::InvokeHeldIfAlive(const OwnedFunction& fn, const A&... args) {
+  if (fn.ref_ < 0) return false;
+  const StateToken* t = fn.token_.get();
+  lua_State* L = t->L.load(std::memory_order_relaxed);
+  if (!L) return false;
+  // (The kept handler is tested too: LuaState::LuaSetTop below it gives it up.)
+  const int known = t == run_state_ && t->kept_handler == run_top_ ? run_top_ : 0;
+  run_state_ = nullptr;  // (stays so when the call throws)
+  int above = 0;
+  LuaFunction::CallReference<void>(fn.token_, L, fn.ref_, known, &above, args...);
+  if (above) {
+    run_state_ = t;
+    run_top_ = above;
+  }
+  return true;
 }
 
 // Call works on a copy of the handle, so the function may drop the caller's handle (for

@@ -143,6 +143,60 @@ TEST(CallBatch, TheHostChangingTheStackBetweenCallsIsHonoured) {
   EXPECT_EQ(state.DoString("return n")[0].AsNumber(), 4.0);
 }
 
+// A run of held calls through the batch: whatever the host does between two of them (and
+// says so with Interrupt, or gives up the handler with LuaSetTop), the calls return and fail as
+// without a batch and the stack keeps what the host left there.
+TEST(CallBatch, ARunOfHeldCallsHonoursWhatTheHostDoesBetweenItsCalls) {
+  LuaState state, other;
+  auto fns = state.DoString(kScript, "=script");
+  luart::OwnedFunction add(fns[0].AsFunction()), fail(fns[1].AsFunction());
+  luart::OwnedFunction elsewhere(other.DoString(kScript)[0].AsFunction());
+  const std::optional<Failure> outside = FailureOf([&] { fail.InvokeHeld(3); });
+  ASSERT_TRUE(outside);
+  struct Case {
+    const char* what;
+    void (*between)(LuaState& state, CallBatch& batch, luart::OwnedFunction& elsewhere);
+    int left;  // values the host leaves on the stack
+  };
+  const Case cases[] = {
+      {"nothing", [](LuaState&, CallBatch&, luart::OwnedFunction&) {}, 0},
+      {"a value pushed", [](LuaState& s, CallBatch& b, luart::OwnedFunction&) {
+         lua_pushstring(s.L(), "mine");
+         b.Interrupt();
+       }, 1},
+      {"the stack cut below the handler", [](LuaState& s, CallBatch&, luart::OwnedFunction&) { s.LuaSetTop(0); }, 0},
+      {"a call into another state", [](LuaState&, CallBatch& b, luart::OwnedFunction& e) {
+         EXPECT_TRUE(b.InvokeHeldIfAlive(e, 1));
+       }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      CallBatch batch;
+      for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(batch.InvokeHeldIfAlive(add, 1));
+        EXPECT_TRUE(batch.InvokeHeldIfAlive(add, 1));
+        c.between(state, batch, elsewhere);
+        std::optional<Failure> inside = FailureOf([&] { batch.InvokeHeldIfAlive(fail, 3); });
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(inside->message, outside->message);
+        EXPECT_EQ(inside->traceback, outside->traceback);
+      }
+    }
+    ASSERT_EQ(state.LuaGetTop(), c.left * 3);
+    for (int i = 1; i <= c.left * 3; ++i) EXPECT_STREQ(lua_tostring(state.L(), i), "mine");
+    state.LuaSetTop(0);
+    EXPECT_EQ(other.LuaGetTop(), 0);
+  }
+  EXPECT_EQ(state.DoString("return n")[0].AsNumber(), 2.0 * 3 * 4);
+  EXPECT_EQ(other.DoString("return n")[0].AsNumber(), 3.0);
+  // An empty function or one whose state has closed is skipped.
+  CallBatch batch;
+  EXPECT_FALSE(batch.InvokeHeldIfAlive(luart::OwnedFunction(), 1));
+  other.Dispose();
+  EXPECT_FALSE(batch.InvokeHeldIfAlive(elsewhere, 1));
+}
+
 LuaState* g_state = nullptr;
 int CloseState(lua_State*) {
   g_state->Dispose();
