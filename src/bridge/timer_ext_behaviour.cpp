@@ -19,28 +19,43 @@ std::shared_ptr<CountTimerInfo> TimerExtBehaviour::addSchedule(float interval, i
   return record;
 }
 
-void TimerExtBehaviour::Update() {
-  size_t n = mTimers.size();
-  engine::Handle<engine::Component> self(this);
-  for (size_t i = 0; i < n && i < mTimers.size();) {
-    std::shared_ptr<CountTimerInfo> r = mTimers[i];
-    if (r->looptime == 0) {
-      r->func.Dispose();
-      mTimers.erase(mTimers.begin() + static_cast<std::ptrdiff_t>(i));
-      --n;
-      continue;
-    }
-    r->Countdown_time += r->isunscale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
-    if (r->Countdown_time >= r->second) {
-      float t = r->Countdown_time;
-      float last = r->Last_Countdown_time;
-      r->Countdown_time = r->Last_Countdown_time = t - r->second;
-      if (r->looptime > 0) --r->looptime;
-      CallLua(r->func, t - last);
-      if (!self || mTimers.empty()) return;
-    }
-    ++i;
+// One record at position i of a walk that ends before position `end`: a finished record is
+// removed (the walk's end moves down with the records after it), any other one counts and may
+// fire. While its function runs, resume_at_ names the position after it, so that an error that
+// leaves the step makes the next step begin there.
+bool TimerExtBehaviour::Visit(size_t& i, size_t& end, engine::Handle<engine::Component>& self) {
+  std::shared_ptr<CountTimerInfo> r = mTimers[i];
+  if (r->looptime == 0) {
+    r->func.Dispose();
+    mTimers.erase(mTimers.begin() + static_cast<std::ptrdiff_t>(i));
+    --end;
+    return true;
   }
+  r->Countdown_time += r->isunscale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime();
+  if (r->Countdown_time >= r->second) {
+    float t = r->Countdown_time;
+    float last = r->Last_Countdown_time;
+    r->Countdown_time = r->Last_Countdown_time = t - r->second;
+    if (r->looptime > 0) --r->looptime;
+    resume_at_ = i + 1;
+    CallLua(r->func, t - last);
+    if (!self || mTimers.empty()) return false;
+    resume_at_ = 0;
+  }
+  ++i;
+  return true;
+}
+
+void TimerExtBehaviour::Update() {
+  // The records present now, from the resume point to the end, then those before it.
+  size_t n = mTimers.size();
+  size_t first = resume_at_ < n ? resume_at_ : 0;
+  resume_at_ = 0;
+  engine::Handle<engine::Component> self(this);
+  for (size_t i = first; i < n && i < mTimers.size();)
+    if (!Visit(i, n, self)) return;
+  for (size_t i = 0, end = first; i < end && i < mTimers.size();)
+    if (!Visit(i, end, self)) return;
 }
 
 void TimerExtBehaviour::OnDestroy() {

@@ -4,16 +4,19 @@
 // or, per timer, on unscaled time. The records are CountTimerInfo (resources/timer_manager.h),
 // shared with the scripts that made them.
 //
-// Step, once a frame: the records present at its start are visited in creation order (records
-// added by a called function wait for the next step):
+// Step, once a frame: the records present at its start are visited once each, in creation
+// order (records added by a called function wait for the next step):
 //   - looptime 0: the function is released and the record removed;
 //   - otherwise the frame time (unscaled when isunscale) is added to Countdown_time; when it
 //     reaches `second` the record fires at most once: both counters become the sum minus
 //     `second`, a positive looptime goes down by one, and the function (when alive) is called
 //     with the time counted since the previous firing.
 // A Lua error leaves the step (the engine logs it); the firing record was already updated and
-// the later records get their turn in the next step. The walk holds each record (and its
-// function) for the call, and stops when the function destroyed the component.
+// the later records get their turn in the next step, which begins with the record after the
+// failing one and comes round to the failing one last (then the order is creation order
+// again). So a timer whose function fails at every firing cannot keep the others from running.
+// The walk holds each record (and its function) for the call, and stops when the function
+// destroyed the component.
 //
 // Destruction defers the release of the functions of the records still held by one tick of the
 // timer service (TimerManager::Schedule, interval 0, once): the scheduled action owns the
@@ -48,6 +51,13 @@ class TimerExtBehaviour : public engine::Component {
  protected:
   void Update() override;
   void OnDestroy() override;
+
+ private:
+  // Visits one record of the step at `i`; false when the walk must stop (the component went).
+  bool Visit(size_t& i, size_t& end, engine::Handle<engine::Component>& self);
+  // Where the next step begins: the position after a record whose function raised an error
+  // (0 after a step that ended normally).
+  size_t resume_at_ = 0;
 };
 
 // Describes TimerExtBehaviour (no saved fields) in the class table.

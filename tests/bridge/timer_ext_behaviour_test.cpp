@@ -92,6 +92,31 @@ TEST_F(TimerTest, AnErrorEndsTheStepAfterUpdatingTheFiringRecord) {
   EXPECT_EQ(Eval("later"), "1");
 }
 
+TEST_F(TimerTest, ATimerThatFailsAtEveryFiringDoesNotHoldTheOthersBack) {
+  // The failing timer comes first; each step begins after it, so it fails last in every step.
+  Run(obj_, "fails = 0; every = 0; thrice = 0; "
+            "obj:addSchedule(function() fails = fails + 1; error('timer failed') end, 0, -1); "
+            "obj:addSchedule(function() every = every + 1 end, 0, -1); "
+            "obj:addSchedule(function() thrice = thrice + 1 end, 0.1, 3)");
+  for (int i = 0; i < 6; ++i) engine_.Step(0.1f);
+  EXPECT_EQ(Eval("fails"), "6");
+  EXPECT_EQ(Eval("every"), "5");  // all but the first step, which the failure ended
+  EXPECT_EQ(Eval("thrice"), "3");
+  // Two failing timers take turns ending the step; the ones between and after them still run.
+  auto* timers = obj_->GetComponent<TimerExtBehaviour>();
+  for (auto& r : timers->mTimers) r->looptime = 0;
+  engine_.Step(0.1f);
+  ASSERT_EQ(Count(), 0u);
+  Run(obj_, "a = 0; b = 0; "
+            "obj:addSchedule(function() error('first failed') end, 0, -1); "
+            "obj:addSchedule(function() a = a + 1 end, 0, -1); "
+            "obj:addSchedule(function() error('second failed') end, 0, -1); "
+            "obj:addSchedule(function() b = b + 1 end, 0, -1)");
+  for (int i = 0; i < 8; ++i) engine_.Step(0.1f);
+  EXPECT_EQ(Eval("a"), "4");  // steps 2, 4, 6, 8
+  EXPECT_EQ(Eval("b"), "3");  // steps 3, 5, 7
+}
+
 TEST_F(TimerTest, DestroyingTheObjectReleasesTheFunctionsAtTheTimerServicesNextUpdate) {
   auto* manager = engine_.CreateGameObject("GameManager")->AddComponent<AppFramework::TimerManager>();
   (void)manager;
