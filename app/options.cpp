@@ -101,6 +101,8 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
       return next;
     };
     if (a == "--help" || a == "-h") {
+      // As on its own: the last word, so nothing after it is passed over unread.
+      if (i + 1 < args.size()) throw std::invalid_argument("unexpected argument '" + args[i + 1] + "' after " + a);
       parsed.command = Command::Help;
       return parsed;
     } else if (a == "--scene") {

@@ -94,6 +94,8 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       // Nothing is passed over: a stray word, an option given twice, a folder that is not there.
       {"--help extra", 2, "unexpected argument 'extra' after --help"},
       {"--version 2", 2, "unexpected argument '2' after --version"},
+      {"run --scene x --help --frames 5", 2, "unexpected argument '--frames' after --help"},
+      {"run --scene x --help", 0, "usage: gamehost run --scene FILE"},
       {"run --scene " + Data("frames.json") + " extra", 2, "unexpected argument 'extra'"},
       {"run --scene " + Data("frames.json") + " --frames 5 --frames 6", 2, "--frames is given twice"},
       {"run --scene " + Data("frames.json") + " --realtime --frames 5 --realtime", 2, "--realtime is given twice"},
