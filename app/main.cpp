@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/app_const.h"
 #include "core/boot.h"
 #include "core/lua_manager.h"
 #include "core/system_classes.h"
@@ -251,6 +252,8 @@ int Run(const RunOptions& o) {
   engine::Log::Info("device " + std::string(engine::RuntimePlatformName(device.device().platform())) +
                     " at " + root.string());
   if (!o.resources.empty()) engine::TextResources::SetFolder(fs::absolute(o.resources));
+  // Before the scene wakes: the boot component names the name map by the key.
+  if (o.pbxor_key) AppFramework::AppConst::PbxorKey = *o.pbxor_key;
   if (!o.install.empty()) InstallPackage(device.device(), o.install);
   if (device.device().platform() == engine::RuntimePlatform::AndroidPlayer && !fs::exists(device.device().dataPath()))
     engine::Log::Warning("no application package is installed on this device (give --install PACKAGE.apk)");

@@ -59,6 +59,9 @@ const char* UsageText() {
          "                      {\"events\": [{\"time\": 0.5, \"type\": \"down\", \"x\": 540, \"y\": 960}, ...]}\n"
          "                      time: seconds of run time; type: down, move or up; x, y: screen\n"
          "                      pixels from the lower left; \"pointer\": touch id 0-9 (default 0)\n"
+         "  --pbxor-key KEY     the XOR key of the protocol-buffer files, which also names the\n"
+         "                      package's name map: the key the package was made with\n"
+         "                      (gh-package --pbxor-key); default: the built-in key. Never printed\n"
          "\n"
          "Each option may be given once; its value is the next argument, neither empty nor starting\n"
          "with -- (write ./--name for a file of such a name). A bad command line exits 2.\n"
@@ -132,6 +135,8 @@ ParsedCommand ParseCommandLine(const std::vector<std::string>& args) {
       o.input = value();
     } else if (a == "--install") {
       o.install = value();
+    } else if (a == "--pbxor-key") {
+      o.pbxor_key = value();
     } else if (a == "--log-level") {
       o.log_level = value();
       if (o.log_level != "info" && o.log_level != "warning" && o.log_level != "error")

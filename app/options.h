@@ -20,6 +20,9 @@ struct RunOptions {
   std::string resources;             // folder of built-in text resources
   std::string install;               // application package to install on the device first
   std::string input;                 // timed pointer events (pointer_input.h)
+  // The XOR key of the protocol-buffer files, which also names the name map (never printed);
+  // none: the built-in key (AppConst::kDefaultPbxorKey).
+  std::optional<std::string> pbxor_key;
 };
 
 struct ParsedCommand {

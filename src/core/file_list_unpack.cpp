@@ -251,7 +251,12 @@ engine::Task FileListUnpack::UnpackFileList() {
     std::string packed_source;
     co_await TakePackedList(reader_, packed_name, use_xor_, packed, packed_source);
     if (!packed) {
-      Stop(reader_.Name(packed_name) + ": the packed file list is missing, and there is no built-in one");
+      // Without a name map the list is looked for under its packaged name; a package with md5
+      // names made with another XOR key holds both under other names.
+      Stop(reader_.Name(packed_name) + ": the packed file list is missing, and there is no built-in one" +
+           (map ? std::string()
+                : "; nor is there the name map \"" + settings_.name_map_file +
+                      "\" that a package with md5 names made with this XOR key holds"));
       co_return;
     }
     // The list names files of the package, a line each: a list that inflates to more than

@@ -81,6 +81,8 @@ TEST(Runner, BadInputGivesAClearMessageAndNonZeroExit) {
       {"run --scene x --fps inf", 2, "--fps needs a finite number, got 'inf'"},
       {"run --scene x --fps 1e-300", 2, "--fps must be from 0.001 to 1000000, got '1e-300'"},
       {"run --scene x --fps 1e7", 2, "--fps must be from 0.001 to 1000000"},
+      {"run --scene x --pbxor-key ''", 2, "--pbxor-key needs a value, got an empty one"},
+      {"run --scene x --pbxor-key", 2, "--pbxor-key needs a value"},
       {"run --scene " + std::string(GH_SOURCE_DIR) + "/tests/app/data", 1, "the scene is a folder, not a scene file"},
       {"run --scene " + Data("frames.json") + " --install " + Data("quit.json"), 1,
        "cannot open package " + Data("quit.json") + ": Not a zip archive"},
@@ -194,6 +196,54 @@ TEST(Runner, APackageWithoutItsConfigurationSaysWhatIsMissingAndWhere) {
   }
 }
 
+// A package made with an XOR key of its own (gh-package --pbxor-key) runs with that key; with
+// another key the start-up says the name map is not there, leaves no list behind and stores no
+// version; the key is never printed.
+TEST(Runner, APackageMadeWithAnXorKeyRunsWithThatKeyOnly) {
+  const std::string scene = std::string(GH_SOURCE_DIR) + "/examples/sample-game/boot.json";
+  const std::string key = "reefkey";
+  AppFramework::tools::PackageInput pkg;
+  pkg.config = {{"main_version", 2}};
+  const std::string script = "AppFramework.Util.Log('script Main runs'); engine.Application.Quit(0)";
+  pkg.files.push_back({"lua/Main.lua.bytes", AppFramework::tools::Bytes(script.begin(), script.end())});
+  pkg.md5_names = true;
+  pkg.xor_mask = true;
+  pkg.pbxor_key = key;
+  const std::string path = ::testing::TempDir() + "/runner-xor-key.apk";
+  AppFramework::tools::BuildPackage(pkg, path);
+  // Runs with `given` ("": no --pbxor-key).
+  auto run = [&](const std::string& given) {
+    const std::string root = ::testing::TempDir() + "/runner-xor-key";
+    std::filesystem::remove_all(root);
+    Result r = RunHost("run --scene " + scene + " --install " + path + " --device-root " + root + " --frames 300" +
+                       (given.empty() ? "" : " --pbxor-key " + given));
+    for (const std::string& secret : {key, given}) {
+      EXPECT_TRUE(secret.empty() || r.output.find(secret) == std::string::npos) << r.output;
+    }
+    return std::make_pair(r, root);
+  };
+
+  const auto [same, same_root] = run(key);
+  EXPECT_EQ(same.exit_code, 0) << same.output;
+  EXPECT_NE(same.output.find("script Main runs"), std::string::npos) << same.output;
+
+  for (const std::string other : {"", "qmzkwg"}) {
+    SCOPED_TRACE(other);
+    const auto [wrong, root] = run(other);
+    EXPECT_EQ(wrong.exit_code, 1) << wrong.output;
+    EXPECT_NE(wrong.output.find("files.txt.zip.bytes: the packed file list is missing"), std::string::npos)
+        << wrong.output;
+    EXPECT_NE(wrong.output.find("nor is there the name map"), std::string::npos) << wrong.output;
+    EXPECT_EQ(wrong.output.find("script Main runs"), std::string::npos) << wrong.output;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name != "files.txt" && name != "needunzipfile.txt" && name != "files.txt.zip.bytes" &&
+                  name != "Main.lua.bytes" && name.find(".tmp-") == std::string::npos)
+          << entry.path();
+    }
+  }
+}
+
 TEST(Runner, BootsAPackageThatBringsItsFilesInArchiveParts) {
   namespace tools = AppFramework::tools;
   tools::PackageInput pkg;
@@ -303,6 +353,7 @@ TEST(Runner, HelpAndVersion) {
   Result help = RunHost("--help");
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.output.find("usage: gamehost run --scene FILE"), std::string::npos);
+  EXPECT_NE(help.output.find("--pbxor-key KEY"), std::string::npos);
   Result version = RunHost("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output.rfind("gamehost ", 0), 0u) << version.output;
