@@ -65,18 +65,30 @@ UpdateExtBehaviour* UpdateExtBehaviour::getUpdateExtBehaviour(engine::GameObject
 }
 void UpdateExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void UpdateExtBehaviour::Update() { CallLua(Update_Lua); }
+engine::Component::FrameFunction UpdateExtBehaviour::frame_function(FrameCallback callback) const {
+  if (callback != kUpdateCallback) return nullptr;
+  return [](engine::Component* c) { CallLua(static_cast<UpdateExtBehaviour*>(c)->Update_Lua); };
+}
 
 LateUpdateExtBehaviour* LateUpdateExtBehaviour::getLateUpdateExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<LateUpdateExtBehaviour>(o);
 }
 void LateUpdateExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void LateUpdateExtBehaviour::LateUpdate() { CallLua(LateUpdate_Lua); }
+engine::Component::FrameFunction LateUpdateExtBehaviour::frame_function(FrameCallback callback) const {
+  if (callback != kLateUpdateCallback) return nullptr;
+  return [](engine::Component* c) { CallLua(static_cast<LateUpdateExtBehaviour*>(c)->LateUpdate_Lua); };
+}
 
 FixedUpdateExtBehaviour* FixedUpdateExtBehaviour::getFixedUpdateExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<FixedUpdateExtBehaviour>(o);
 }
 void FixedUpdateExtBehaviour::Awake() { ShareFrameCallBatch(this); }
 void FixedUpdateExtBehaviour::FixedUpdate() { CallLua(FixedUpdate_Lua); }
+engine::Component::FrameFunction FixedUpdateExtBehaviour::frame_function(FrameCallback callback) const {
+  if (callback != kFixedUpdateCallback) return nullptr;
+  return [](engine::Component* c) { CallLua(static_cast<FixedUpdateExtBehaviour*>(c)->FixedUpdate_Lua); };
+}
 
 VisibleExtBehaviour* VisibleExtBehaviour::getVisibleExtBehaviour(engine::GameObject* o) {
   return GetOrAddAwake<VisibleExtBehaviour>(o);

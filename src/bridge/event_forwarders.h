@@ -125,7 +125,7 @@ class TriggerExtBehaviour : public engine::Component, public engine::TriggerHand
   void OnTriggerStay(engine::Collider* other) override;
 };
 
-class UpdateExtBehaviour : public engine::Component {
+class UpdateExtBehaviour final : public engine::Component {
  public:
   UpdateExtBehaviour() { set_frame_callbacks(kUpdateCallback); }
   std::string TypeName() const override { return "UpdateExtBehaviour"; }
@@ -135,9 +135,10 @@ class UpdateExtBehaviour : public engine::Component {
  protected:
   void Awake() override;
   void Update() override;
+  FrameFunction frame_function(FrameCallback callback) const override;
 };
 
-class LateUpdateExtBehaviour : public engine::Component {
+class LateUpdateExtBehaviour final : public engine::Component {
  public:
   LateUpdateExtBehaviour() { set_frame_callbacks(kLateUpdateCallback); }
   std::string TypeName() const override { return "LateUpdateExtBehaviour"; }
@@ -147,9 +148,10 @@ class LateUpdateExtBehaviour : public engine::Component {
  protected:
   void Awake() override;
   void LateUpdate() override;
+  FrameFunction frame_function(FrameCallback callback) const override;
 };
 
-class FixedUpdateExtBehaviour : public engine::Component {
+class FixedUpdateExtBehaviour final : public engine::Component {
  public:
   FixedUpdateExtBehaviour() { set_frame_callbacks(kFixedUpdateCallback); }
   std::string TypeName() const override { return "FixedUpdateExtBehaviour"; }
@@ -159,6 +161,7 @@ class FixedUpdateExtBehaviour : public engine::Component {
  protected:
   void Awake() override;
   void FixedUpdate() override;
+  FrameFunction frame_function(FrameCallback callback) const override;
 };
 
 class VisibleExtBehaviour : public engine::Component, public engine::VisibilityHandler {

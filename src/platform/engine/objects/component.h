@@ -125,6 +125,13 @@ class Component : public Object {
   // many such components costs less). Classes deriving from it keep to the same set. All
   // three by default.
   void set_frame_callbacks(uint8_t callbacks) { frame_callbacks_ = callbacks; }
+  // A plain function that a frame pass calls for one of its callbacks instead of the virtual
+  // member, asked once when the component is added (nullptr, the default: the virtual call).
+  // For final classes whose callback is a short forwarder called for many objects every
+  // frame: the pass then reads nothing of the component but what the function reads (not
+  // its virtual table pointer). Exceptions are handled as those of the virtual callback.
+  using FrameFunction = void (*)(Component*);
+  virtual FrameFunction frame_function(FrameCallback callback) const { return nullptr; }
 
   virtual void Awake() {}
   virtual void OnEnable() {}

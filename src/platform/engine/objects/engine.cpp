@@ -207,7 +207,7 @@ void Engine::Step(float frame_seconds) {
     impl.fixed_accumulator -= time_.fixed_delta_time;
     time_.fixed_time += time_.fixed_delta_time;
     time_.in_fixed_step = true;
-    impl.FramePass("FixedUpdate", Impl::kFixedUpdatePass, [](Component* c) { c->FixedUpdate(); });
+    impl.FramePass("FixedUpdate", Impl::kFixedUpdatePass);
     impl.ServicePass("PhysicsStep", [this](EngineService& s) { s.PhysicsStep(time_.fixed_delta_time); });
     time_.in_fixed_step = false;
   }
@@ -216,7 +216,7 @@ void Engine::Step(float frame_seconds) {
   // 4. Start again, 5. Update
   impl.StartPass();
   impl.phase = FramePhase::Update;
-  impl.FramePass("Update", Impl::kUpdatePass, [](Component* c) { c->Update(); });
+  impl.FramePass("Update", Impl::kUpdatePass);
   RunFrameStage(FrameStage::AfterUpdate, *this);
 
   // 6. tasks
@@ -224,7 +224,7 @@ void Engine::Step(float frame_seconds) {
 
   // 7. LateUpdate
   impl.phase = FramePhase::Late;
-  impl.FramePass("LateUpdate", Impl::kLateUpdatePass, [](Component* c) { c->LateUpdate(); });
+  impl.FramePass("LateUpdate", Impl::kLateUpdatePass);
   // 7b. the UI's rebuild queue: layouts, then meshes (canvas.h)
   RunFrameStage(FrameStage::AfterLateUpdate, *this);
   impl.ServicePass("LateFrame", [](EngineService& s) { s.LateFrame(); });
@@ -391,10 +391,18 @@ void Engine::Impl::Register(Component* c) {
   c->behaviour_index_ = behaviours.size();
   behaviours.push_back(c);
   const bool live = c->started_ && c->enable_delivered_;
+  // The virtual callbacks, for the classes that name no function of their own.
+  static constexpr Component::FrameFunction kVirtual[kFramePasses] = {
+      [](Component* x) { x->FixedUpdate(); },
+      [](Component* x) { x->Update(); },
+      [](Component* x) { x->LateUpdate(); },
+  };
   for (int p = 0; p < kFramePasses; ++p) {
-    if (!(c->frame_callbacks_ & (1u << p))) continue;
+    const auto callback = static_cast<Component::FrameCallback>(1u << p);
+    if (!(c->frame_callbacks_ & callback)) continue;
+    Component::FrameFunction function = c->frame_function(callback);
     c->pass_index_[p] = static_cast<uint32_t>(pass_members[p].size());
-    pass_members[p].push_back({c, live});
+    pass_members[p].push_back({c, function ? function : kVirtual[p], function != nullptr, live});
   }
   if (!c->started_) ++unstarted;
 }
@@ -536,30 +544,39 @@ void Engine::Impl::StartPass() {
 
 namespace {
 // The components of a pass are heap objects of their own, visited in the order they were
-// added: asking for the one a few places ahead (its first lines: the virtual table pointer,
-// the flags and the first fields of the class) hides most of the memory latency of the walk.
+// added: asking for the one a few places ahead hides most of the memory latency of the walk.
+// A virtual callback reads its first lines (the virtual table pointer, the flags and the
+// first fields of the class); a class's own function reads the class's own fields, which
+// begin where the Component's end.
 constexpr size_t kPassPrefetchDistance = 8;
-inline void PrefetchComponent(const Component* c) {
-  if (!c) return;
+inline void PrefetchComponent(const Component* c, bool direct) {
   const char* p = reinterpret_cast<const char*>(c);
+  if (!p) return;
+  if (direct) {
+    __builtin_prefetch(p + sizeof(Component));
+    return;
+  }
   __builtin_prefetch(p);
   __builtin_prefetch(p + 64);
   __builtin_prefetch(p + 128);
 }
 }  // namespace
 
-template <class F>
-void Engine::Impl::FramePass(const char* callback, int pass, F&& call) {
+void Engine::Impl::FramePass(const char* callback, int pass) {
   FramePassScope services_around(*this);
   const std::vector<PassEntry>& members = pass_members[pass];
   // Components added during the pass wait for the next; entries are only appended or nulled
   // until the frame's housekeeping (the vector may move: it is indexed afresh each time).
   const size_t count = members.size();
   for (size_t i = 0; i < count; ++i) {
-    if (i + kPassPrefetchDistance < count) PrefetchComponent(members[i + kPassPrefetchDistance].component);
+    if (i + kPassPrefetchDistance < count) {
+      const PassEntry& ahead = members[i + kPassPrefetchDistance];
+      PrefetchComponent(ahead.component, ahead.direct);
+    }
     if (!members[i].live) continue;
     Component* c = members[i].component;
-    Invoke(c, callback, [&] { call(c); });
+    Component::FrameFunction function = members[i].function;
+    Invoke(c, callback, [=] { function(c); });
   }
 }
 

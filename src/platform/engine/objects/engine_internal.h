@@ -41,6 +41,8 @@ struct Engine::Impl {
   // compacted out with those of `behaviours`.
   struct PassEntry {
     Component* component = nullptr;
+    Component::FrameFunction function = nullptr;  // the callback: the class's own or the virtual's
+    bool direct = false;  // the class's own function (Component::frame_function)
     bool live = false;  // started, and OnEnable delivered (OnDisable not yet)
   };
   static constexpr int kFramePasses = 3;
@@ -117,8 +119,7 @@ struct Engine::Impl {
   // ---- passes ----
   void StartPass();
   // `pass`: the bit number of the pass's callback flag (Component::FrameCallback).
-  template <class F>
-  void FramePass(const char* callback, int pass, F&& call);
+  void FramePass(const char* callback, int pass);
   void TaskPass();
   void EndOfFramePass();
   void DestroyPass();

@@ -176,6 +176,49 @@ TEST_F(Lifecycle, PassesFollowEnablingDisablingAndDestructionDuringAPassAndAfter
   EXPECT_EQ(Take(), (Journal{"u.Update", "b.Update", "c.Update", "b.OnDisable", "c.LateUpdate"}));
 }
 
+// Names a function of its own for the Update pass: the pass calls it, not the virtual Update.
+class DirectUpdater final : public Component {
+ public:
+  explicit DirectUpdater(Journal* journal) : journal_(journal) { set_frame_callbacks(kUpdateCallback | kLateUpdateCallback); }
+  bool fail = false;
+
+ protected:
+  void Update() override { journal_->push_back("d.VirtualUpdate"); }
+  void LateUpdate() override { journal_->push_back("d.LateUpdate"); }
+  FrameFunction frame_function(FrameCallback callback) const override {
+    if (callback != kUpdateCallback) return nullptr;
+    return [](Component* c) {
+      auto* self = static_cast<DirectUpdater*>(c);
+      self->journal_->push_back("d.Direct");
+      if (self->fail) throw std::runtime_error("direct failed");
+    };
+  }
+
+ private:
+  Journal* journal_;
+};
+
+TEST_F(Lifecycle, APassCallsTheFunctionAClassNamesInComponentOrderWithTheSameErrorHandling) {
+  engine::LogCapture log;
+  GameObject* go = engine::CreateGameObject("go");
+  Add(go, "a");
+  auto* d = go->AddComponent<DirectUpdater>(&journal);
+  Add(go, "b");
+  Take();
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"a.Start", "b.Start", "a.Update", "d.Direct", "b.Update", "a.LateUpdate", "d.LateUpdate",
+                             "b.LateUpdate"}));
+  d->fail = true;
+  d->set_enabled(false);
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"a.Update", "b.Update", "a.LateUpdate", "b.LateUpdate"}));
+  d->set_enabled(true);
+  engine.Step(0.01f);
+  EXPECT_EQ(Take(), (Journal{"a.Update", "d.Direct", "b.Update", "a.LateUpdate", "d.LateUpdate", "b.LateUpdate"}));
+  EXPECT_EQ(log.Texts(engine::LogLevel::Exception),
+            std::vector<std::string>{"Exception in Update of DirectUpdater on 'go': direct failed"});
+}
+
 // Writes "<label>.Begin" / "<label>.End" for the pass hooks of engine services.
 template <int N>
 class PassWatcher : public engine::EngineService {
