@@ -247,6 +247,11 @@ bool InMemoryZip::Read(size_t index, uint64_t* budget, std::string* out, std::st
     return fail("uses compression method " + std::to_string(dir.method) + ", which is not supported");
   }
   if (dir.size > *budget || dir.compressed_size > UINT32_MAX) return fail("is too large");
+  // Deflating packs at most 1032 bytes into one: a larger declared size is refused before its
+  // buffer is made (a few damaged bytes must not cost the budget's worth of memory).
+  if (dir.method == zip_format::kDeflated && dir.size / 1032 > dir.compressed_size) {
+    return fail("declares more than its data can inflate to");
+  }
   const uint8_t* data = bytes_.data() + entry.data_start;
   if (dir.method == zip_format::kStored) {
     if (dir.compressed_size != dir.size) return fail("is stored with sizes that differ");

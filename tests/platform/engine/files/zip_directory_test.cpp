@@ -92,6 +92,7 @@ TEST(InMemoryZip, DamagedOrInconsistentArchivesAreRefusedNamingTheEntry) {
   const uint32_t a_crc = CentralField(good, "a.txt", 16);
   const uint32_t a_compressed = CentralField(good, "a.txt", 20);
   const uint32_t b_offset = CentralField(good, "b.txt", 42);
+  ASSERT_LT(a_compressed * 1032 + 1032, 1u << 20) << "within the reads' budget";
   struct Case {
     const char* what;
     std::function<void(Bytes&)> damage;
@@ -122,6 +123,9 @@ TEST(InMemoryZip, DamagedOrInconsistentArchivesAreRefusedNamingTheEntry) {
        "entry 'a.txt' is longer than its recorded size"},
       {"declared longer than it inflates", [](Bytes& z) { SetBoth(z, "a.txt", 24, 22, 5001); }, false,
        "entry 'a.txt' is shorter than its recorded size"},
+      {"declared far more than its data can inflate to",
+       [&](Bytes& z) { SetBoth(z, "a.txt", 24, 22, a_compressed * 1032 + 1032); }, false,
+       "entry 'a.txt' declares more than its data can inflate to"},
       {"compressed size past its stream", [&](Bytes& z) { SetBoth(z, "a.txt", 20, 18, a_compressed - 2); }, false,
        "entry 'a.txt' is shorter"},
       {"checksum", [&](Bytes& z) { SetBoth(z, "a.txt", 16, 14, a_crc ^ 1); }, false,
