@@ -4,8 +4,9 @@
 //   rayCast(camera, screen_point [, max_distance])
 //       the scene object carrying the nearest 3D collider (triggers included, as the engine's
 //       ray cast does by default) on the camera's ray through the screen point (pixels; z is
-//       ignored by the ray), unlimited or up to max_distance; null when nothing is hit. 2D
-//       colliders are never found.
+//       ignored by the ray), unlimited or up to max_distance; null when nothing is hit, and
+//       when the screen point (or the camera) gives a ray that is not finite. 2D colliders are
+//       never found.
 //   ScreenPointToRayLua, ViewportPointToRayLua (camera, x, y, z) -> ray
 //   ScreenToViewportPointLua, ScreenToWorldPointLua, WorldToScreenPointLua,
 //   WorldToViewportPointLua, ViewportToScreenPointLua, ViewportToWorldPointLua (camera, x, y, z)

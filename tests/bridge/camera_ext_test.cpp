@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "bridge/bridge_support.h"
@@ -72,6 +73,23 @@ TEST_F(CameraExtTest, RayCastReturnsTheObjectCarryingTheColliderAndIgnores2D) {
             "invalid arguments to method: engine.Camera.rayCast");
   EXPECT_EQ(Run("local ok, err = pcall(cam.rayCast, cam, 1, 2, 3) return err"),
             "invalid arguments to method: engine.Camera.rayCast");
+}
+
+TEST_F(CameraExtTest, APointThatIsNotFiniteFindsNothing) {
+  // An orthographic view: the point moves the ray's origin, so a NaN point gives a NaN origin.
+  camera->set_orthographic(true);
+  camera->set_orthographicSize(5);
+  engine::GameObject* box = Box("Box", {0, 0, 5});
+  EXPECT_EQ(CameraExt::rayCast(*camera, {100, 50, 0}), box);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Vector3 points[] = {{nan, 50, 0}, {100, nan, 0}, {inf, 50, 0}, {100, -inf, 0}};
+  for (const Vector3& p : points) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    EXPECT_EQ(CameraExt::rayCast(*camera, p), nullptr);
+    EXPECT_EQ(CameraExt::rayCast(*camera, p, -1), nullptr);
+  }
+  EXPECT_EQ(Run("return tostring(cam:rayCast(engine.Vector3.New(0/0, 50, 0)))"), "nil");
 }
 
 TEST_F(CameraExtTest, ConversionsTakeThreeNumbers) {
