@@ -14,10 +14,12 @@
 #include "base/file_lists.h"
 #include "base/file_util.h"
 #include "base/safe_path.h"
+#include "core/file_list_unpack.h"
 #include "core/package_reader.h"
 #include "core/unpack_names.h"
 #include "platform/engine/base/ascii.h"
 #include "platform/engine/base/log.h"
+#include "resources/lzma_codec.h"
 #include "resources/util.h"
 
 namespace fs = std::filesystem;
@@ -324,9 +326,18 @@ engine::Task ArchivePartsUnpack::Run(std::vector<std::string> parts, Settings se
     co_return;
   }
 
-  // 4. The packed file list the archive brought along.
+  // 4. The packed file list the archive brought along, no larger than a list of the archive's
+  // entries can be (FileListUnpack::ListSizeLimit): the decoding stops as it passes that.
+  const long long entries = state_->entries.load(std::memory_order_relaxed);
+  const uint64_t limit = FileListUnpack::ListSizeLimit(entries > 0 ? static_cast<size_t>(entries) : 0);
   try {
-    Util::DecompressFileLZMA(data_path + unpack_names::kPackedList, data_path + unpack_names::kList);
+    LzmaFileCodec::DecompressFile(data_path + unpack_names::kPackedList, data_path + unpack_names::kList,
+                                  FileSync::Full, limit);
+  } catch (const LzmaSizeLimitError&) {
+    failure_ = "the file list of the archive inflates to more than " + std::to_string(limit) +
+               " bytes, more than a list of its " + std::to_string(entries) + " entries can take (" +
+               std::to_string(FileListUnpack::kListBytesPerFile) + " bytes an entry)";
+    co_return;
   } catch (const std::exception& e) {
     failure_ = std::string("cannot unpack the file list of the archive: ") + e.what();
     co_return;

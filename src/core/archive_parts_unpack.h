@@ -24,8 +24,9 @@
 // agree, and the checksum is checked at the entry's end.
 //
 // Failures: a part that is not in the package (named), one that cannot be read, an archive
-// libzip cannot open, an entry that cannot be extracted or a missing packed file list end the
-// unpack as failed (failure()): the boot then stores no version, so the next start unpacks
+// libzip cannot open, an entry that cannot be extracted, a missing packed file list or one
+// that inflates to more than a list of the archive's entries can take
+// (FileListUnpack::ListSizeLimit) end the unpack as failed (failure()): the boot then stores no version, so the next start unpacks
 // again. The validation result of the archive is logged ("unzip Validate: True/False") and
 // does not stop the extraction by itself.
 //

@@ -12,8 +12,10 @@
 #include "boot_support.h"
 #include "support/zip_in_memory.h"
 #include "core/archive_parts_unpack.h"
+#include "core/file_list_unpack.h"
 #include "platform/engine/base/application.h"
 #include "platform/engine/ui/ui.h"
+#include "resources/util.h"
 
 namespace boot_test {
 namespace {
@@ -145,6 +147,26 @@ TEST_P(ArchivePartsThread, AnArchiveWithNoEntriesShowsANumberAndFailsForItsMissi
   EXPECT_FALSE(std::isnan(main->archiveUnpack().progress()));
   EXPECT_NE(engine::Application::FailureMessage().find("cannot unpack the file list of the archive"), std::string::npos)
       << engine::Application::FailureMessage();
+  EXPECT_EQ(StoredVersion(), std::nullopt);
+}
+
+// The archive's packed file list may take ListSizeLimit of the archive's entries; one that
+// inflates to more fails the start-up as it passes that, with no list written.
+TEST_P(ArchivePartsThread, AFileListLargerThanTheArchiveCanListFailsLeavingNoList) {
+  const fs::path plain = scratch_ / "list.txt";
+  const fs::path packed = scratch_ / "list.lzma";
+  // Two entries: the packed list and one file.
+  WriteText(plain, std::string(AppFramework::FileListUnpack::ListSizeLimit(2) + 1, '\n'));
+  AppFramework::Util::CompressFileLZMA(plain.string(), packed.string());
+  Install(WithArchive(1, ZipOf({{"files.txt.zip.bytes", ReadText(packed)}, {"data/a.txt", "a"}})));
+  LoadBoot();
+  RunBoot();
+  EXPECT_TRUE(engine::Application::Failed());
+  EXPECT_NE(engine::Application::FailureMessage().find("the file list of the archive inflates to more than"),
+            std::string::npos)
+      << engine::Application::FailureMessage();
+  EXPECT_FALSE(fs::exists(DataPath() / "files.txt"));
+  EXPECT_EQ(LeftoverTempFiles(), std::vector<std::string>{});
   EXPECT_EQ(StoredVersion(), std::nullopt);
 }
 
