@@ -1,5 +1,6 @@
 #include "platform/lua/state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -259,6 +260,11 @@ LuaState::LuaState() : token_(std::make_shared<StateToken>()), data_(std::make_u
   lua_State* L = luaL_newstate();
   if (!L) throw std::runtime_error("cannot create a Lua state");
   lua_atpanic(L, &detail::Panic);
+  detail::MemoryBudget& memory = data_->memory;
+  memory.base = lua_getallocf(L, &memory.base_ud);
+  memory.limit = static_cast<long long>(kDefaultMemoryLimit);
+  memory.token = token_.get();
+  lua_setallocf(L, &detail::BudgetedAlloc, &memory);
   token_->L.store(L, std::memory_order_release);
   data_->owner = this;
   data_->token = token_;
@@ -277,6 +283,23 @@ LuaState::LuaState() : token_(std::make_shared<StateToken>()), data_(std::make_u
 }
 
 LuaState::~LuaState() { Dispose(); }
+
+void* detail::BudgetedAlloc(void* ud, void* block, size_t old_size, size_t new_size) {
+  auto* memory = static_cast<MemoryBudget*>(ud);
+  const long long before = block ? static_cast<long long>(old_size) : 0;
+  const long long after = static_cast<long long>(new_size);
+  // Only growth is refused: Lua counts on frees and shrinks to succeed.
+  if (after > before && memory->used + (after - before) > memory->limit && memory->token->depth > 0) return nullptr;
+  void* result = memory->base(memory->base_ud, block, old_size, new_size);
+  if (result || new_size == 0) memory->used += after - before;
+  return result;
+}
+
+void LuaState::set_memory_limit(size_t bytes) {
+  if (data_) data_->memory.limit = static_cast<long long>(std::min<size_t>(bytes, size_t{1} << 62));
+}
+
+size_t LuaState::memory_limit() const { return data_ ? static_cast<size_t>(data_->memory.limit) : 0; }
 
 lua_State* LuaState::L() const { return token_->L.load(std::memory_order_relaxed); }
 

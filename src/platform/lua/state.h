@@ -91,6 +91,14 @@ class LuaState {
   // lua_gc(what, data), e.g. LuaGC(LUA_GCCOLLECT) for a full collection.
   int LuaGC(int what, int data = 0);
 
+  // The most memory the state's scripts may hold; past it an allocation fails with Lua's
+  // "not enough memory" error, raised in the script, which the game may catch. A casual
+  // game's scripts hold a few tens of MiB; the default bounds a script that allocates
+  // without end well before the machine runs out.
+  static constexpr size_t kDefaultMemoryLimit = size_t{1} << 30;
+  void set_memory_limit(size_t bytes);
+  size_t memory_limit() const;
+
   // Closes the state (repeatable) and disposes the current locator.
   void Dispose();
 

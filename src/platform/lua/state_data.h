@@ -18,6 +18,22 @@ class LuaState;
 
 namespace luart::detail {
 
+// The state's allocations pass through this count, so that a script cannot take the
+// machine's memory: an allocation that would pass the limit fails, and Lua raises its "not
+// enough memory" error in the script that asked for it. Only allocations made while a call
+// into Lua runs are refused: the host's own pushes at its top level (an error's message, a
+// traceback) have no protected call around them, so a refusal there could not be caught.
+// `used` counts from the moment the count was installed (the state's first few blocks were
+// made before, so it may go below 0).
+struct MemoryBudget {
+  lua_Alloc base = nullptr;  // the state's own allocator, which does the work
+  void* base_ud = nullptr;
+  const StateToken* token = nullptr;  // its call depth tells whether Lua runs
+  long long used = 0;
+  long long limit = 0;
+};
+void* BudgetedAlloc(void* ud, void* block, size_t old_size, size_t new_size);
+
 struct StateData {
   LuaState* owner = nullptr;  // null once the LuaState object is gone
   std::shared_ptr<StateToken> token;
@@ -26,6 +42,7 @@ struct StateData {
   std::unordered_map<std::type_index, ClassInfo*> by_type;
   ClassInfo* root = nullptr;  // engine.Object
   bool started = false;
+  MemoryBudget memory;  // lives until the state is closed (lua_close frees through it)
   LuaFunction frame_event, late_event, fixed_event;
 };
 

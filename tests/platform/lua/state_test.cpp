@@ -158,6 +158,28 @@ int CloseTheState(lua_State*) {
   return 0;
 }
 
+// A script that allocates without end meets the state's memory limit as a Lua error it may
+// catch; the memory comes back and the state goes on.
+TEST(LuaState, AScriptThatAllocatesWithoutEndMeetsTheMemoryLimit) {
+  LuaState state;
+  EXPECT_EQ(state.memory_limit(), LuaState::kDefaultMemoryLimit);
+  state.set_memory_limit(size_t{64} << 20);
+  for (const char* chunk : {"local t = {} for i = 1, 1e10 do t[i] = {i, i, i, i} end",
+                            "local s = string.rep('x', 2^30)",
+                            "local s = 'x' for i = 1, 40 do s = s .. s end"}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_NE(ErrorOf(state, chunk).find("not enough memory"), std::string::npos);
+    state.LuaGC(LUA_GCCOLLECT);
+    EXPECT_LT(state.LuaGC(LUA_GCCOUNT), 8 << 10);  // KiB: the script's tables were freed
+  }
+  // Caught by the script itself, and the state still works after.
+  auto caught = state.DoString("local ok, e = pcall(string.rep, 'x', 2^30) return ok, e, 1 + 1");
+  ASSERT_EQ(caught.size(), 3u);
+  EXPECT_EQ(caught[0].AsBool(), false);
+  EXPECT_EQ(*caught[1].AsString(), "not enough memory");
+  EXPECT_EQ(caught[2].AsNumber(), 2.0);
+}
+
 TEST(LuaState, DisposedDuringACallClosesWhenTheCallReturns) {
   auto state = std::make_unique<LuaState>();
   g_closing = state.get();
