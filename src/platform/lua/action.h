@@ -32,12 +32,9 @@ struct Stack<Action> {
   }
   static Action Get(lua_State* L, int index) {
     if (lua_type(L, index) <= LUA_TNIL) return {};
-    return [fn = LuaFunction(LuaRef(L, index))]() mutable {
-      if (!fn.IsAlive()) return;
-      fn.BeginPCall();
-      fn.PCall(0);
-      fn.EndPCall();
-    };
+    // The call reads nothing of the action once the value runs, so the value may drop the
+    // action it was called through (replace the callback that holds it).
+    return [fn = LuaFunction(LuaRef(L, index))]() { fn.InvokeHeldIfAlive(); };
   }
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/lua/action.h"
 #include "platform/lua/luart.h"
 #include "platform/lua/lua_test_support.h"
 
@@ -217,6 +218,27 @@ TEST(LuaFunctionHandle, InvokeSurvivesTheFunctionDroppingItsHandleOrClosingItsSt
     EXPECT_FALSE(closing->IsOpen());
     EXPECT_THROW(close.Invoke(), LuaException);
   }
+}
+
+// An action made from a Lua function may drop itself while it runs (a callback replacing the
+// callback that holds it).
+std::optional<luart::Action> g_action;
+int DropAction(lua_State*) {
+  g_action.reset();
+  return 0;
+}
+
+TEST(LuaFunctionHandle, AnActionMayDropItselfWhileItRuns) {
+  LuaState state;
+  lua_register(state.L(), "DropAction", &DropAction);
+  state.DoString("calls = 0 function act() calls = calls + 1 DropAction() collectgarbage() end");
+  lua_getglobal(state.L(), "act");
+  g_action = luart::Check<luart::Action>(state.L(), -1);
+  lua_pop(state.L(), 1);
+  (*g_action)();
+  EXPECT_FALSE(g_action);
+  EXPECT_EQ(state.DoString("return calls")[0].AsNumber(), 1.0);
+  EXPECT_EQ(state.LuaGetTop(), 0);
 }
 
 TEST(LuaFunctionHandle, AHandleOutlivingItsStateIsDeadAndHarmless) {
