@@ -64,7 +64,12 @@ bool Overlap(const ColliderShape& a, const ColliderShape& b, Contact3D& out) {
 }
 
 // Distance along the unit direction at which the ray meets the shape, or a negative value.
+// A shape with a coordinate that is not finite (an object moved to NaN) is met by no ray: its
+// comparisons would all fail and let the ray through at distance 0.
 float RayDistance(const ColliderShape& s, Vector3 origin, Vector3 dir, Vector3& normal) {
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(s.center[i]) || !std::isfinite(s.half_extents[i])) return -1;
+  if (!std::isfinite(s.radius)) return -1;
   if (s.sphere) {
     Vector3 m = origin - s.center;
     float b = Vector3::Dot(m, dir);
@@ -166,6 +171,10 @@ class PhysicsWorld3D final : public EngineService {
   }
 
   bool Raycast(const Ray& ray, RaycastHit& hit, float max_distance) {
+    // A ray with a coordinate that is not finite has no place or no heading: every distance
+    // test along it would come out NaN, and NaN passes none of the rejections below.
+    for (int i = 0; i < 3; ++i)
+      if (!std::isfinite(ray.origin[i]) || !std::isfinite(ray.direction[i])) return false;
     Vector3 dir = ray.direction.normalized();
     if (dir.sqrMagnitude() == 0 || std::isnan(max_distance)) return false;
     float best = max_distance;

@@ -156,7 +156,8 @@ class Physics {
   static Vector3 gravity();
   static void set_gravity(Vector3 gravity);
   // The nearest hit along the ray within max_distance; false (hit untouched) when none. A zero
-  // direction or a distance that is not a number hits nothing.
+  // direction, an origin or direction that is not finite, or a distance that is not a number
+  // hits nothing.
   static bool Raycast(const Ray& ray, RaycastHit& hit,
                       float max_distance = std::numeric_limits<float>::infinity());
   static size_t touchingPairCount();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,40 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestColliderAlongTheRay) {
   ASSERT_TRUE(Physics::Raycast({{0, 0, 20}, {0, 0, -1}}, hit));
   EXPECT_EQ(hit.collider->gameObject()->name(), "far");
   EXPECT_FLOAT_EQ(hit.distance, 9.5f);
+}
+
+TEST_F(PhysicsTest, ARayThatIsNotFiniteHitsNothing) {
+  GameObject* box = engine_.CreateGameObject("box");
+  box->transform()->set_position({0, 0, 5});
+  box->AddComponent<BoxCollider>();
+  GameObject* ball = engine_.CreateGameObject("ball");
+  ball->transform()->set_position({0, 0, -5});
+  ball->AddComponent<SphereCollider>();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    Ray ray;
+  };
+  const Case cases[] = {
+      {"NaN origin", {{nan, 0, 0}, {0, 0, 1}}},
+      {"NaN direction", {{0, 0, 0}, {0, nan, 1}}},
+      {"all NaN", {{nan, nan, nan}, {nan, nan, nan}}},
+      {"infinite origin", {{0, 0, -inf}, {0, 0, 1}}},
+      {"infinite direction", {{0, 0, 0}, {0, 0, inf}}},
+      {"infinite origin inside the box", {{0, inf, 5}, {0, -1, 0}}},
+  };
+  for (const Case& c : cases) {
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(c.ray, hit)) << c.what;
+    EXPECT_FALSE(hit.collider) << c.what;
+  }
+  // A collider whose position is not a number is met by no ray.
+  box->transform()->set_position({0, 0, nan});
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({{0, 0, 0}, {0, 0, 1}}, hit));
+  ASSERT_TRUE(Physics::Raycast({{0, 0, 0}, {0, 0, -1}}, hit));
+  EXPECT_EQ(hit.collider->gameObject()->name(), "ball");
 }
 
 }  // namespace
