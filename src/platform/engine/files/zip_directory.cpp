@@ -246,7 +246,8 @@ bool InMemoryZip::Read(size_t index, uint64_t* budget, std::string* out, std::st
   if (dir.method != zip_format::kStored && dir.method != zip_format::kDeflated) {
     return fail("uses compression method " + std::to_string(dir.method) + ", which is not supported");
   }
-  if (dir.size > *budget || dir.compressed_size > UINT32_MAX) return fail("is too large");
+  // zlib counts its input and output in 32 bits: one call reads and fills at most 4 GiB.
+  if (dir.size > *budget || dir.size > UINT32_MAX || dir.compressed_size > UINT32_MAX) return fail("is too large");
   // Deflating packs at most 1032 bytes into one: a larger declared size is refused before its
   // buffer is made (a few damaged bytes must not cost the budget's worth of memory).
   if (dir.method == zip_format::kDeflated && dir.size / 1032 > dir.compressed_size) {

@@ -74,6 +74,10 @@ struct ZipLocalHeader {
 
 class InMemoryZip {
  public:
+  InMemoryZip() = default;
+  // The name index points into the object's own entries: a copy would point into another's.
+  InMemoryZip(const InMemoryZip&) = delete;
+  InMemoryZip& operator=(const InMemoryZip&) = delete;
   // Opens the archive in `bytes` (not copied: they must outlive the object); false with the
   // reason in `error` when it is not a readable, consistent archive.
   bool Open(std::span<const uint8_t> bytes, std::string* error);
