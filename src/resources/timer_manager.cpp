@@ -1,5 +1,6 @@
 #include "resources/timer_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/engine/objects/engine.h"
@@ -9,6 +10,7 @@ namespace AppFramework {
 namespace {
 constexpr size_t kPrefetchDistance = 8;
 constexpr size_t kChunkRecords = 256;
+constexpr size_t kNotSet = static_cast<size_t>(-1);
 }  // namespace
 
 TimerManager::TimerManager() : store_(std::make_shared<Store>()) {
@@ -160,6 +162,10 @@ void TimerManager::Walk(float delta) {
     TakeOverPendingLocked();
     if (!dropped_.empty()) RecycleLocked();
   }
+  // After a walk that a callback's exception ended, this one begins with the record after the
+  // failing one and comes round to the failing one last: the list is rotated for the walk and
+  // rotated back behind it, so the order stays creation order.
+  Record* const resume_after = std::exchange(resume_after_, nullptr);
   if (entries_.empty()) return;
 
   // The list is compacted in place while it is walked: [0, write) holds the records kept so
@@ -170,6 +176,21 @@ void TimerManager::Walk(float delta) {
   luart::CallBatch lua_calls;
   const size_t originals = entries_.size();
   size_t end = originals;
+  // A resumed walk: the records after the failing one (`first` of them) are moved to the
+  // front; the scan stops at two boundaries, the end of those and the end of the originals,
+  // and notes how far the kept records had come there (kNotSet: not reached).
+  Bounds bounds;
+  size_t stop = kNotSet;
+  if (resume_after) {
+    auto it = std::find(entries_.begin(), entries_.end(), resume_after);
+    const auto first = static_cast<size_t>(entries_.end() - (it == entries_.end() ? it : it + 1));
+    if (first > 0 && first < originals) {
+      std::rotate(entries_.begin(), entries_.end() - static_cast<std::ptrdiff_t>(first), entries_.end());
+      bounds.at[0] = first;
+      bounds.at[1] = originals;
+      stop = first;
+    }
+  }
   // Where the walk is: kept in registers while it scans, stored in walk_read_ / walk_write_
   // before each callback, the only place that can end the walk early.
   size_t read = 0;
@@ -178,6 +199,7 @@ void TimerManager::Walk(float delta) {
   walking_ = true;
   struct Finish {
     TimerManager* self;
+    Bounds& bounds;
     ~Finish() {
       std::vector<Record*>& list = self->entries_;
       const size_t read = self->walk_read_, write = self->walk_write_;
@@ -192,15 +214,24 @@ void TimerManager::Walk(float delta) {
                   list.begin() + static_cast<std::ptrdiff_t>(write));
         list.resize(list.size() - (read - write));
       }
+      if (bounds.at[1] == kNotSet) return;
+      // A resumed walk: where the boundaries are in the compacted list (one not reached moved
+      // down with the unvisited records), then the records that were before the failing one
+      // go back in front of it.
+      size_t pos[2];
+      for (int b = 0; b < 2; ++b) pos[b] = bounds.kept[b] != kNotSet ? bounds.kept[b] : bounds.at[b] - (read - write);
+      std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(pos[0]),
+                  list.begin() + static_cast<std::ptrdiff_t>(pos[1]));
     }
-  } finish{this};
+  } finish{this, bounds};
 
   Record** list = entries_.data();
   size_t size = entries_.size();
   for (;;) {
     // Scan up to the next record that fires.
     Record* fired = nullptr;
-    while (read < end) {
+    const size_t limit = end < stop ? end : stop;
+    while (read < limit) {
       // Asking for the record a few places ahead hides most of the memory latency of a scan.
       if (read + kPrefetchDistance < size) __builtin_prefetch(list[read + kPrefetchDistance]);
       Record* r = list[read];
@@ -222,7 +253,14 @@ void TimerManager::Walk(float delta) {
         break;
       }
     }
-    if (!fired) break;
+    if (!fired) {
+      if (read != stop) break;
+      // A boundary of a resumed walk: note it, then scan on to the next one.
+      const int b = stop == bounds.at[0] ? 0 : 1;
+      bounds.kept[b] = write;
+      stop = b == 0 ? bounds.at[1] : kNotSet;
+      continue;
+    }
 
     Record& r = *fired;
     const float accumulated = r.countdown;
@@ -235,6 +273,7 @@ void TimerManager::Walk(float delta) {
     }
     walk_read_ = read;
     walk_write_ = write;
+    resume_after_ = fired;
     // The record stays where it is when the list grows (a callback schedules) or is compacted.
     // The Lua firings are a run of the batch's calls; a native callback may do anything.
     if (!lua_calls.InvokeHeldIfAlive(r.lua, accumulated - previous) && r.native) {
@@ -242,6 +281,7 @@ void TimerManager::Walk(float delta) {
       lua_calls.Interrupt();
     }
     if (destroyed_) return;
+    resume_after_ = nullptr;
     list = entries_.data();
     size = entries_.size();
     // Records scheduled by the callbacks of the records present at the start are visited in

@@ -37,7 +37,10 @@
 //   An exception that leaves a callback (a Lua error raised by a script callback arrives as
 //   luart::LuaException) leaves the walk at once and goes to the engine, which logs it; the
 //   failing record was already advanced and stays registered, and the records not yet
-//   visited are visited in the next frame.
+//   visited are visited in the next frame. That next walk begins with the record after the
+//   failing one and comes round to the failing one last (the records before it between the
+//   two); the list itself keeps its order, so the walk after that is in creation order again.
+//   So a callback that fails at every firing cannot keep the other records from running.
 //
 // Lifecycle
 //   Awake makes the manager Instanse(); OnDestroy clears it and drops every record (their
@@ -194,6 +197,12 @@ class TimerManager : public engine::Component {
   // Gives the dropped records nobody holds back to the store (store lock held).
   void RecycleLocked();
   void Walk(float delta);
+  // The boundaries of a resumed walk in the rotated list (npos when the walk is not resumed),
+  // and the count of kept records when the scan reached each (npos: not reached).
+  struct Bounds {
+    size_t at[2] = {static_cast<size_t>(-1), static_cast<size_t>(-1)};
+    size_t kept[2] = {static_cast<size_t>(-1), static_cast<size_t>(-1)};
+  };
   void MarkDead();
 
   // Instanse() and the store that Schedule reaches, guarded by endpoint_mutex_.
@@ -206,6 +215,9 @@ class TimerManager : public engine::Component {
   std::vector<Record*> dropped_;  // dropped from the list, not yet given back (main thread)
   size_t walk_read_ = 0, walk_write_ = 0;  // how far the walk under way has come
   bool walking_ = false;
+  // The record whose callback is running; after a walk that its exception ended, the record
+  // the next walk comes round to last.
+  Record* resume_after_ = nullptr;
   bool destroyed_ = false;
 };
 

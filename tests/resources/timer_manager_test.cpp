@@ -174,11 +174,46 @@ TEST_F(TimerManagerTest, AnErrorLeavesTheWalkAndTheRestFollowNextFrame) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Exception, "timer failed"));
   EXPECT_EQ(failing->looptime(), 1) << "advanced before the call";
   Frame(0.1f);
-  EXPECT_EQ(order_, std::vector<std::string>({"a", "b", "a", "b", "c"}));
+  // The next walk begins after the failing record and comes round to it last.
+  EXPECT_EQ(order_, std::vector<std::string>({"a", "b", "c", "a", "b"}));
   // b was not fired twice for one interval, and c was not advanced by the frame it missed.
-  EXPECT_NEAR(firings_[3].elapsed, 0.1f, 1e-6);
+  EXPECT_NEAR(firings_[2].elapsed, 0.1f, 1e-6);
   EXPECT_NEAR(firings_[4].elapsed, 0.1f, 1e-6);
   EXPECT_EQ(failing->looptime(), 0);
+}
+
+// A record that fails at every firing, among others that finish, schedule and are stopped:
+// each walk after a failure begins after the failing record, every other record keeps firing
+// once a frame, and once the failures end the walk is in creation order again.
+TEST_F(TimerManagerTest, ARecordFailingAtEveryFiringDoesNotKeepTheOthersFromRunning) {
+  engine::LogCapture log;
+  std::vector<std::vector<std::string>> frames;
+  timers_->addSchedule(0, -1, Recorder("a"));
+  auto failing = timers_->addSchedule(0, 3, [this](float elapsed) {
+    Recorder("f")(elapsed);
+    throw std::runtime_error("fails every time");
+  });
+  auto b = timers_->addSchedule(0, -1, Recorder("b"));
+  timers_->addSchedule(0, 2, [this, first = true](float elapsed) mutable {
+    Recorder("c")(elapsed);
+    if (std::exchange(first, false)) timers_->addSchedule(0, 1, Recorder("n"));
+  });
+  timers_->addSchedule(0, -1, Recorder("d"));
+  for (int i = 0; i < 5; ++i) {
+    if (i == 2) b->Stop();
+    Frame(0.02f);
+    frames.push_back(std::exchange(order_, {}));
+  }
+  using V = std::vector<std::string>;
+  EXPECT_EQ(frames[0], V({"a", "f"}));
+  // c's newcomer comes after the records present at the walk's start, so after f, which fails.
+  EXPECT_EQ(frames[1], V({"b", "c", "d", "a", "f"}));
+  EXPECT_EQ(frames[2], V({"c", "d", "n", "a", "f"}));
+  EXPECT_EQ(frames[3], V({"d", "a"}));
+  EXPECT_EQ(frames[4], V({"a", "d"}));
+  EXPECT_EQ(log.Count(engine::LogLevel::Exception), 3u);
+  EXPECT_EQ(failing->looptime(), 0);
+  EXPECT_EQ(timers_->timerCount(), 2u);
 }
 
 TEST_F(TimerManagerTest, InstanseFollowsTheComponentAndLateSchedulesAreDropped) {
@@ -263,6 +298,23 @@ TEST_F(TimerManagerLua, ScriptErrorIsLoggedAndTheRegistrationStays) {
   lua_.DoString("entry:Stop()");
   Frame(0.1f);
   EXPECT_EQ(Number("calls"), 2);
+}
+
+// A script timer whose function fails at every firing, and a later one: the later one fires.
+TEST_F(TimerManagerLua, AScriptTimerFailingEveryFrameLetsTheLaterOnesFire) {
+  engine::LogCapture log;
+  lua_.DoString(R"(
+    local tm = AppFramework.TimerManager.Instanse
+    tm:addSchedule(0, -1, function() error("x") end)
+    fired = 0
+    tm:addSchedule(0.5, 1, function() fired = fired + 1 end)
+  )");
+  // The first frame ends at the failing timer; from the second on the later one counts.
+  for (int i = 0; i < 4; ++i) Frame(0.125f);
+  EXPECT_EQ(Number("fired"), 0);
+  Frame(0.125f);
+  EXPECT_EQ(Number("fired"), 1);
+  EXPECT_EQ(log.Count(engine::LogLevel::Exception), 5u);
 }
 
 // Native callbacks between the script firings of one walk may use the script stack (leave a
