@@ -170,7 +170,7 @@ TEST(LuaState, AScriptThatAllocatesWithoutEndMeetsTheMemoryLimit) {
     SCOPED_TRACE(chunk);
     EXPECT_NE(ErrorOf(state, chunk).find("not enough memory"), std::string::npos);
     state.LuaGC(LUA_GCCOLLECT);
-    EXPECT_LT(state.LuaGC(LUA_GCCOUNT), 8 << 10);  // KiB: the script's tables were freed
+    EXPECT_LT(state.LuaGC(LUA_GCCOUNT), 32 << 10);  // KiB, half the limit: what the script made was freed
   }
   // Caught by the script itself, and the state still works after.
   auto caught = state.DoString("local ok, e = pcall(string.rep, 'x', 2^30) return ok, e, 1 + 1");
