@@ -91,21 +91,21 @@ class UnpackProgress : public engine::EngineService {
   int last_percent_ = -100;
 };
 
-// The game's scripts live in the Lua state of the LuaManager. Once a state has run, one that is
+// The game's scripts live in the Lua state of the LuaManager. Once a state was made, one that is
 // gone (closed, or its host destroyed with the "GameManager" object) before the run ends leaves
-// a game whose scripts no longer run.
+// a game whose scripts no longer run; also when it went in the same frame, or in the start-up,
+// that made it.
 class LuaStateWatch {
  public:
-  // True once a state that was seen open is closed.
-  bool Closed() {
+  // True once a state made since the watch began is not open.
+  bool Closed() const {
     const AppFramework::LuaManager* host = AppFramework::LuaManager::Instanse();
     const bool open = host && host->state();
-    seen_open_ = seen_open_ || open;
-    return seen_open_ && !open;
+    return !open && AppFramework::LuaManager::StatesMade() != made_before_;
   }
 
  private:
-  bool seen_open_ = false;
+  uint64_t made_before_ = AppFramework::LuaManager::StatesMade();
 };
 
 // The phone's SDKs, on the Android identity: the stand-ins of the attribution plugin and of the
@@ -284,6 +284,7 @@ int Run(const RunOptions& o) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       });
     }
+    LuaStateWatch lua_state;
     try {
       engine::SceneReader().LoadFile(o.scene);
     } catch (const engine::SceneError& e) {
@@ -298,8 +299,9 @@ int Run(const RunOptions& o) {
     long frames = 0;
     size_t next_input = 0;
     engine.Service<UnpackProgress>();
-    LuaStateWatch lua_state;
-    while (true) {
+    // A state the scene's start-up made and closed ends the run before its first frame.
+    scripts_gone = !engine::Application::QuitRequested() && lua_state.Closed();
+    while (!scripts_gone) {
       if (o.frames && frames >= *o.frames) break;
       if (o.seconds && engine.time().time >= *o.seconds) break;
       DispatchDueInput(input, next_input, engine.time().unscaled_time);
@@ -312,8 +314,6 @@ int Run(const RunOptions& o) {
         break;
       }
       if (lua_state.Closed()) {
-        engine::Log::Error("the Lua state closed at frame " + std::to_string(frames) +
-                           ", before the end of the run: the game's scripts no longer run");
         scripts_gone = true;
         break;
       }
@@ -322,6 +322,9 @@ int Run(const RunOptions& o) {
         SleepUntilOrStopSignal(next);
       }
     }
+    if (scripts_gone)
+      engine::Log::Error("the Lua state closed at frame " + std::to_string(frames) +
+                         ", before the end of the run: the game's scripts no longer run");
     engine.SendApplicationQuit();
     if (sdks) sdks->Flush();  // what they still have to say, while the scene's receivers live
     exit_code = stop_signal != 0 ? 128 + stop_signal : scripts_gone ? 1 : ExitStatusOfQuit(engine::Application::ExitCode());

@@ -43,6 +43,7 @@ void LuaManager::Awake() {
   });
   loader_ = std::make_unique<LuaLoader>();
   state_ = std::make_unique<luart::LuaState>();
+  ++states_made_;
   OpenLuaLibs();
   state_->LuaSetTop(0);
   luart::LuaBinder* binder = luart::LuaBinder::Current();

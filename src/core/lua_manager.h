@@ -28,6 +28,7 @@
 // and clears Instanse(). InitStart, DoFile, CallFunction and LuaGC need a state: after Close
 // they throw std::logic_error. Lua errors come back as luart::LuaException carrying the Lua
 // message. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -70,6 +71,9 @@ class LuaManager : public ManagerSingleton<LuaManager> {
 
   // The state and the loader while the host holds them; null after Close.
   luart::LuaState* state() const { return state_.get(); }
+  // How many states the hosts of this process have made so far (one per wake): a watcher
+  // that finds no state open can tell from it whether one was made and has gone since.
+  static uint64_t StatesMade() { return states_made_; }
   LuaLoader* loader() const { return loader_.get(); }
 
  protected:
@@ -89,6 +93,7 @@ class LuaManager : public ManagerSingleton<LuaManager> {
   static int OpenSocketCore(lua_State* L);
   static int OpenMimeCore(lua_State* L);
 
+  static inline uint64_t states_made_ = 0;
   std::unique_ptr<luart::LuaState> state_;
   std::unique_ptr<LuaLoader> loader_;
   engine::Handle<luart::LuaLooper> looper_;

@@ -256,6 +256,10 @@ TEST(Runner, ALuaStateThatClosesBeforeTheEndOfTheRunFailsIt) {
       {"the host closed by a script",
        "AppFramework.TimerManager.Instanse:addSchedule(0.5, 1, function() AppFramework.LuaManager.Instanse:Close() end)",
        1},
+      // Closed in the frame the state started in, before the runner saw it open.
+      {"the host closed by Main itself", "AppFramework.LuaManager.Instanse:Close()", 1},
+      {"the GameManager object destroyed by Main itself",
+       "engine.GameObject.Destroy(engine.GameObject.Find('GameManager'))", 1},
       {"the run's own end", "AppFramework.Util.Log('script Main runs')", 0},
       {"Application.Quit, then the managers go",
        "engine.Application.Quit(0); engine.GameObject.Destroy(engine.GameObject.Find('GameManager'))", 0},
@@ -268,7 +272,7 @@ TEST(Runner, ALuaStateThatClosesBeforeTheEndOfTheRunFailsIt) {
       const size_t at = r.output.find("ERROR: the Lua state closed at frame ");
       EXPECT_EQ(at != std::string::npos, c.exit_code != 0) << r.output;
       if (at == std::string::npos) continue;
-      // At the frame of the close (half a second into the script), and the run ends there.
+      // At the frame of the close, and the run ends there.
       const int frame = std::stoi(r.output.substr(at + std::string("ERROR: the Lua state closed at frame ").size()));
       EXPECT_NE(r.output.find("ran " + std::to_string(frame) + " frames"), std::string::npos) << r.output;
       EXPECT_LT(frame, 120);
