@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -25,12 +26,42 @@ struct Registry {
   // class -> (method name + signature) -> method; constructors are "<init>" + signature.
   std::map<std::string, std::map<std::string, Method, std::less<>>, std::less<>> classes;
   std::map<std::string, Failure, std::less<>> failures;  // class + "." + method
-  std::vector<JavaBridge::Call> calls;
+  // The newest calls, oldest first, within JavaBridge::kJournalCalls and kJournalBytes.
+  std::deque<JavaBridge::Call> calls;
+  size_t call_bytes = 0;     // text held by `calls`
+  uint64_t call_count = 0;   // every call since the last clear, also those no longer held
   std::unordered_map<uint64_t, std::shared_ptr<JavaObject>> refs;
   uint64_t next_ref = 1;
 };
 
 std::atomic<bool> g_lua_bridge_ready{false};
+
+// The text a journaled call holds: its names and its String arguments.
+size_t CallBytes(const JavaBridge::Call& c) {
+  size_t n = c.class_name.size() + c.method.size() + c.signature.size();
+  for (const JavaValue& a : c.args)
+    if (auto* t = std::get_if<std::string>(&a)) n += t->size();
+  return n;
+}
+
+// Appends a call and lets go of the oldest ones past the journal's bounds (the newest call is
+// always kept), so a game that calls the bridge every frame holds a flat amount of memory.
+void Journal(Registry& r, JavaBridge::Call call) {
+  ++r.call_count;
+  r.call_bytes += CallBytes(call);
+  r.calls.push_back(std::move(call));
+  while (r.calls.size() > 1 &&
+         (r.calls.size() > JavaBridge::kJournalCalls || r.call_bytes > JavaBridge::kJournalBytes)) {
+    r.call_bytes -= CallBytes(r.calls.front());
+    r.calls.pop_front();
+  }
+}
+
+void ClearJournal(Registry& r) {
+  r.calls.clear();
+  r.call_bytes = 0;
+  r.call_count = 0;
+}
 
 std::string KeyText(const JavaValue& v);
 
@@ -144,8 +175,8 @@ Method Lookup(Registry& r, const std::string& class_name, std::string_view metho
   bool present = m != cls->second.end() && (is_static ? static_cast<bool>(m->second.fn) || !m->second.member
                                                       : static_cast<bool>(m->second.member));
   if (!present) throw JavaException("java.lang.NoSuchMethodError: " + key);
-  r.calls.push_back(JavaBridge::Call{class_name, std::string(method), std::string(signature), args,
-                                     std::this_thread::get_id(), is_static});
+  Journal(r, JavaBridge::Call{class_name, std::string(method), std::string(signature), args,
+                              std::this_thread::get_id(), is_static});
   auto f = r.failures.find(class_name + "." + std::string(method));
   if (f != r.failures.end()) {
     *failure = f->second.message;
@@ -372,13 +403,19 @@ std::vector<std::pair<std::string, std::string>> JavaBridge::MapEntries(JavaRef 
 std::vector<JavaBridge::Call> JavaBridge::Calls() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
-  return r.calls;
+  return {r.calls.begin(), r.calls.end()};
+}
+
+uint64_t JavaBridge::CallCount() {
+  Registry& r = TheRegistry();
+  std::lock_guard lock(r.mutex);
+  return r.call_count;
 }
 
 void JavaBridge::ClearCalls() {
   Registry& r = TheRegistry();
   std::lock_guard lock(r.mutex);
-  r.calls.clear();
+  ClearJournal(r);
 }
 
 bool JavaBridge::LuaJavaBridgeReady() { return g_lua_bridge_ready.load(); }
@@ -388,7 +425,7 @@ void JavaBridge::Reset() {
   std::unordered_map<uint64_t, std::shared_ptr<JavaObject>> refs;  // released after the lock
   std::lock_guard lock(r.mutex);
   r.classes.clear();
-  r.calls.clear();
+  ClearJournal(r);
   r.failures.clear();
   refs.swap(r.refs);
   AddBuiltins(r);

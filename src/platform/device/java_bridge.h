@@ -37,7 +37,9 @@
 //   JavaException with "java.lang.RuntimeException: " + its message).
 //
 // The journal records every call that reached a registered method (also when it then threw,
-// or an injected failure replaced it), with the thread that made it.
+// or an injected failure replaced it), with the thread that made it. It holds the newest
+// kJournalCalls calls within kJournalBytes of text, letting go of the oldest, and counts them
+// all.
 //
 // Thread-safe: SDK callbacks arrive on their own threads. The fake methods run outside the
 // registry's lock, so a fake may call the bridge itself.
@@ -152,8 +154,16 @@ class JavaBridge {
   // The entries of a java.util.HashMap, in insertion order.
   static std::vector<std::pair<std::string, std::string>> MapEntries(JavaRef map);
 
-  // Calls that reached a registered method, oldest first.
+  // The journal's bounds: the newest calls it holds, and the text (names and String
+  // arguments) they may hold together; the newest call is held whatever its size.
+  static constexpr size_t kJournalCalls = 4096;
+  static constexpr size_t kJournalBytes = size_t{4} << 20;
+
+  // The newest calls that reached a registered method, oldest first.
   static std::vector<Call> Calls();
+  // Every call that reached a registered method since the last clear, also those the journal
+  // no longer holds.
+  static uint64_t CallCount();
   static void ClearCalls();
 
   // True once the Lua-Java bridge's init ran (since the last Reset).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -51,6 +52,39 @@ TEST_F(JavaBridgeTest, LuaJavaBridgeClassIsBuiltInAndItsInitIsRecorded) {
   EXPECT_TRUE(JavaBridge::HasClass(JavaBridge::kLuaJavaBridgeClass));
   EXPECT_FALSE(JavaBridge::LuaJavaBridgeReady());
   EXPECT_TRUE(JavaBridge::Calls().empty());
+}
+
+TEST_F(JavaBridgeTest, TheJournalHoldsTheNewestCallsWithinItsBoundsAndCountsThemAll) {
+  JavaBridge::RegisterStaticMethod(kFake, "n", "(I)V", [](const std::vector<JavaValue>&) -> JavaValue { return {}; });
+  JavaBridge::RegisterStaticMethod(kFake, "s", "(Ljava/lang/String;)V",
+                                   [](const std::vector<JavaValue>&) -> JavaValue { return {}; });
+  const int total = static_cast<int>(JavaBridge::kJournalCalls) + 10;
+  for (int i = 0; i < total; ++i) JavaBridge::CallStatic(kFake, "n", "(I)V", {int32_t{i}});
+  auto calls = JavaBridge::Calls();
+  ASSERT_EQ(calls.size(), JavaBridge::kJournalCalls);
+  EXPECT_EQ(std::get<int32_t>(calls.front().args[0]), 10);
+  EXPECT_EQ(std::get<int32_t>(calls.back().args[0]), total - 1);
+  EXPECT_EQ(JavaBridge::CallCount(), static_cast<uint64_t>(total));
+
+  // Long texts: the text bound lets go of the oldest, yet the newest stays whatever its size.
+  const size_t mib = size_t{1} << 20;
+  for (int i = 0; i < 10; ++i) JavaBridge::CallStatic(kFake, "s", "(Ljava/lang/String;)V", {std::string(mib, 'a' + i)});
+  calls = JavaBridge::Calls();
+  size_t held = 0;
+  for (const auto& c : calls)
+    if (auto* t = std::get_if<std::string>(&c.args[0])) held += t->size();
+  EXPECT_LE(held, JavaBridge::kJournalBytes);
+  EXPECT_GE(held, JavaBridge::kJournalBytes - 2 * mib);
+  EXPECT_EQ(std::get<std::string>(calls.back().args[0])[0], 'j');
+  JavaBridge::CallStatic(kFake, "s", "(Ljava/lang/String;)V", {std::string(JavaBridge::kJournalBytes + 1, 'z')});
+  calls = JavaBridge::Calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(std::get<std::string>(calls[0].args[0]).size(), JavaBridge::kJournalBytes + 1);
+  EXPECT_EQ(JavaBridge::CallCount(), static_cast<uint64_t>(total) + 11);
+
+  JavaBridge::ClearCalls();
+  EXPECT_TRUE(JavaBridge::Calls().empty());
+  EXPECT_EQ(JavaBridge::CallCount(), 0u);
 }
 
 TEST_F(JavaBridgeTest, CallsReachTheFakeWithTypedArguments) {
