@@ -96,13 +96,26 @@ void RefuseNulInName(std::string_view name) {
   throw LuaException("cannot open " + engine::ShownPath(name) + ": the name holds a NUL byte");
 }
 
+// The "no file" lines for a script the locator did not find. The locator gives an absolute
+// name back as it is, having looked for that one file only; that becomes the one line naming
+// the file it looked for (".lua" added, runs of "/" as one, as a require of "../x" gives them).
+std::string NoFileLines(ScriptLocator& locator, std::string_view name) {
+  std::string lines = locator.FindFileError(name);
+  if (!ScriptLocator::IsAbsolutePath(name) || lines != name) return lines;
+  std::string path;
+  for (char c : name)
+    if (c != '/' || path.empty() || path.back() != '/') path += c;
+  if (!ScriptLocator::EndsWithLua(path)) path += ".lua";
+  return "\n\tno file '" + path + "'";
+}
+
 void LoadScript(lua_State* L, std::string_view name) {
   RefuseNulInName(name);
   ScriptLocator& locator = ScriptLocator::Instance();
   std::optional<std::string> bytes = locator.ReadFile(name);
   if (!bytes) {
     throw LuaException("cannot open " + std::string(name) + ": No such file or directory" +
-                       locator.FindFileError(name));
+                       NoFileLines(locator, name));
   }
   std::string chunkname = "@" + std::string(name);
   if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunkname.c_str()) != 0) {
@@ -129,7 +142,7 @@ int RequireLoader(lua_State* L) {
     ScriptLocator& locator = ScriptLocator::Instance();
     std::optional<std::string> bytes = locator.ReadFile(name);
     if (!bytes) {
-      std::string lines = locator.FindFileError(name);
+      std::string lines = NoFileLines(locator, name);
       lua_pushlstring(L, lines.data(), lines.size());
       return 1;
     }

@@ -50,6 +50,31 @@ TEST(LuaLoaders, MissesNameTheLocatorsLines) {
   }
 }
 
+TEST(LuaLoaders, AMissByAnAbsoluteNameNamesTheFileLookedFor) {
+  ScriptLocator locator;
+  locator.AddSearchPath(locator.MakePattern("/gh-loader-test-absent/"), false);
+  LuaState state;
+  EXPECT_EQ(ErrorOf(state, "dofile('/gh-missing')"),
+            "cannot open /gh-missing: No such file or directory\n\tno file '/gh-missing.lua'");
+  EXPECT_EQ(ErrorOf(state, "loadfile('/gh-missing.lua')"),
+            "cannot open /gh-missing.lua: No such file or directory\n\tno file '/gh-missing.lua'");
+  // Every dot of a module name becomes a folder separator: "../../gh-x" is the absolute "//////gh-x".
+  struct Case {
+    const char* module;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"../../gh-x", "\n\tno field package.preload['../../gh-x']\n\tno file '/gh-x.lua'"},
+      {".gh-y.z", "\n\tno field package.preload['.gh-y.z']\n\tno file '/gh-y/z.lua'"},
+      {"gh.q", "\n\tno field package.preload['gh.q']\n\tno file '/gh-loader-test-absent/gh/q.lua'"},
+  };
+  for (const Case& c : cases) {
+    std::string error = ErrorOf(state, std::string("require('") + c.module + "')");
+    std::string expected = std::string("module '") + c.module + "' not found:" + c.lines;
+    EXPECT_NE(error.find(expected), std::string::npos) << error;
+  }
+}
+
 TEST(LuaLoaders, DoFileAndItsReplacementsRunTheScript) {
   FakeLocator locator;
   locator.files["Main"] = "counter = (counter or 0) + 1 return counter, ...";
