@@ -286,6 +286,38 @@ TEST_F(LuaHostTest, BridgeTasksRequireThroughTheHostAndStopWithIt) {
   AppFramework::LuaAction::tables().clear();
 }
 
+// A task's OnUpdate that closes the host: the tick fails saying so, whether the runtime ticks
+// natively or a script ticks the task.
+TEST_F(LuaHostTest, ATaskUpdateThatClosesTheHostFailsTheTickSayingSo) {
+  WriteFile(UseDebugFolder() / "bt" / "closes.lua",
+            "return { OnUpdate = function() AppFramework.LuaManager.Instanse:Close() return 3 end }");
+  for (bool from_lua : {false, true}) {
+    SCOPED_TRACE(from_lua ? "ticked by a script" : "ticked natively");
+    host_object_ = engine_.CreateGameObject("GameManager");
+    LuaManager* host = host_object_->AddComponent<LuaManager>();
+    host->InitStart();
+    std::string message = "no error";
+    try {
+      if (from_lua) {
+        host->state()->DoString(
+            "local t = LuaAction.New() t.ScriptPath = 'bt.closes' BehaviorTree.TaskDriver.New(t):Tick()");
+      } else {
+        auto task = std::make_shared<AppFramework::LuaAction>();
+        task->ScriptPath = "bt.closes";
+        behavior::TaskDriver driver(task);
+        driver.Tick();
+      }
+    } catch (const luart::LuaException& e) {
+      message = e.message();
+    }
+    EXPECT_EQ(message, "the Lua state was closed during the call");
+    EXPECT_EQ(host->state(), nullptr);
+    engine::DestroyImmediate(host_object_);
+    host_object_ = nullptr;
+    AppFramework::LuaAction::tables().clear();
+  }
+}
+
 // setEatTouch (src/bridge) adds the UI's raycast graphic (src/ui) by its registered name.
 TEST_F(LuaHostTest, SetEatTouchAddsTheUisRaycastGraphicFromTheSystemRegistry) {
   AppFramework::RegisterSystemComponents(engine::ComponentRegistry::Instance());

@@ -147,6 +147,7 @@ void LuaFunction::ThrowDead() const {
 void LuaFunction::ThrowStackOverflow() { throw LuaException("Lua stack overflow"); }
 
 void LuaFunction::ThrowNoCall(int phase) const {
+  if (core_ && core_->closed_during_call) ThrowClosedDuringCall();
   if (core_ && core_->call.phase && !core_->token->IsOpen()) throw LuaException("the Lua state is closed");
   if (phase == 1) throw LuaException("no Lua call is open (BeginPCall first)");
   throw LuaException("no results: the call has not been made (PCall first)");
@@ -163,6 +164,7 @@ void LuaFunction::PCallEnded(lua_State* L, int status) {
     // The state was disposed during the call: nothing of it may be touched any more.
     core_->call = {};
     core_->enclosing.clear();
+    core_->closed_during_call = true;
     token.RunDeferredClose();
   } else {
     PopCall();  // the failed call's values are gone already

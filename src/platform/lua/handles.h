@@ -90,6 +90,9 @@ class LuaRef {
     // Set when a failed PCall has just ended its call, so that an EndPCall right after it
     // (a guard of the caller) does not end an enclosing call.
     bool ended_by_failure = false;
+    // Set when the state was closed during a PCall, which then ended the call: what the
+    // sequence asks for afterwards says so. (A closed state never opens again.)
+    bool closed_during_call = false;
     ~Core();
     void Release();
   };
@@ -188,7 +191,9 @@ class LuaFunction : public LuaRef {
   LUART_HOT void Push(const T& value);
   // Runs the function with the pushed arguments in protected mode, keeping `nresults`
   // results (all by default) on the stack until EndPCall. A Lua error ends the call and is
-  // thrown as LuaException (an EndPCall after that is harmless).
+  // thrown as LuaException (an EndPCall after that is harmless). A state closed during the
+  // call ends it too: no results then, and Result or Push throw "the Lua state was closed
+  // during the call".
   LUART_HOT void PCall(int nresults = LUA_MULTRET) {
     lua_State* L = CallState(1);
     Core* c = core_.get();

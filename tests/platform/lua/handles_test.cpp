@@ -220,6 +220,29 @@ TEST(LuaFunctionHandle, InvokeSurvivesTheFunctionDroppingItsHandleOrClosingItsSt
   }
 }
 
+// A PCall of the step-by-step sequence during which the function closes its state: asking for
+// its result (or pushing more) afterwards says that the state was closed during the call.
+TEST(LuaFunctionHandle, AResultAfterACallThatClosedItsStateSaysSo) {
+  auto closing = std::make_unique<LuaState>();
+  g_closed = closing.get();
+  lua_register(closing->L(), "CloseIt", &CloseIt);
+  LuaFunction close = closing->DoString("return function() CloseIt() return 1 end")[0].AsFunction();
+  close.BeginPCall();
+  close.PCall(1);
+  EXPECT_FALSE(closing->IsOpen());
+  EXPECT_EQ(close.ResultCount(), 0);
+  for (int step = 0; step < 2; ++step) {
+    try {
+      if (step == 0) close.Result<int>(0);
+      else close.Push(1);
+      ADD_FAILURE() << "no error at step " << step;
+    } catch (const LuaException& e) {
+      EXPECT_EQ(e.message(), "the Lua state was closed during the call") << step;
+    }
+  }
+  close.EndPCall();  // nothing
+}
+
 // An action made from a Lua function may drop itself while it runs (a callback replacing the
 // callback that holds it).
 std::optional<luart::Action> g_action;
