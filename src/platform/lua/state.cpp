@@ -9,6 +9,7 @@
 #include "platform/lua/bind.h"
 #include "platform/lua/exception.h"
 #include "platform/lua/locator.h"
+#include "platform/lua/nesting.h"
 #include "platform/lua/stack.h"
 #include "platform/lua/state_data.h"
 
@@ -28,6 +29,16 @@ namespace {
 // Message handler of every protected call: keeps the traceback aside (registry) and returns
 // the error value unchanged, so the caller sees exactly what a Lua pcall would.
 int TracebackHandler(lua_State* L) {
+  // An error object that is no text but knows how to show itself (__tostring) is reported by
+  // that text, as the frame events report it; one whose __tostring fails stays as it is.
+  if (!lua_isstring(L, 1) && luaL_getmetafield(L, 1, "__tostring")) {
+    lua_pushvalue(L, 1);
+    if (detail::CountedPCall(L, 1, 1) == 0 && lua_type(L, -1) == LUA_TSTRING) {
+      lua_replace(L, 1);
+    } else {
+      lua_pop(L, 1);
+    }
+  }
   luaL_traceback(L, L, nullptr, 1);
   SetRegistry(L, &kLastTracebackKey);
   lua_settop(L, 1);

@@ -44,6 +44,11 @@ TEST(LuaState, DoStringReturnsEveryResultAndErrorsCarryTheLuaMessage) {
     EXPECT_NE(e.traceback().find("stack traceback"), std::string::npos);
   }
   EXPECT_EQ(ErrorOf(state, "error({})"), "(error object is a table value)");
+  // An error object with __tostring is reported by its text; a failing __tostring changes nothing.
+  EXPECT_EQ(ErrorOf(state, "error(setmetatable({}, {__tostring = function() return 'a custom error' end}))"),
+            "a custom error");
+  EXPECT_EQ(ErrorOf(state, "error(setmetatable({}, {__tostring = function() error('no text') end}))"),
+            "(error object is a table value)");
   EXPECT_EQ(state.LuaGetTop(), 0);
 }
 
