@@ -214,7 +214,8 @@ void HttpServer::Serve(int fd) {
     } else {
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reply.reason + "\r\n";
       for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
-      out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+      if (reply.send_length) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+      out += "Connection: close\r\n\r\n";
       if (request.method != "HEAD") out += reply.body;
       SendAll(conn, out);
     }

@@ -37,6 +37,7 @@ struct HttpReply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool hold = false;  // send nothing and keep the connection open until the server stops
+  bool send_length = true;  // false: no Content-Length, the body ends as the connection closes
 };
 
 class HttpServer {

@@ -339,6 +339,16 @@ void WebRequest::SetTimeout(int seconds) {
   timeout_ = std::max(seconds, 0);
 }
 
+void WebRequest::SetStallTimeout(int seconds) {
+  RequireUnsent("setting the stall timeout");
+  stall_timeout_ = std::max(seconds, 0);
+}
+
+void WebRequest::SetMaxBodySize(uint64_t bytes) {
+  RequireUnsent("setting the body size limit");
+  max_body_size_ = bytes;
+}
+
 void WebRequest::SetRequestHeader(std::string_view name, std::string_view value) {
   RequireUnsent("setting a header");
   if (!IsToken(name))
@@ -433,6 +443,11 @@ void WebRequest::StartTransfer() {
   if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) curl_easy_setopt(easy, CURLOPT_CAINFO, file);
   if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
   if (timeout_ > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT, static_cast<long>(timeout_));
+  // A stall: under one byte a second, either way, for that many seconds in a row.
+  if (stall_timeout_ > 0) {
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stall_timeout_));
+  }
 
   // The body (kept in upload_, which cannot change until the transfer is gone).
   static const char kEmpty[] = "";
@@ -480,7 +495,9 @@ void WebRequest::FinishTransfer(int curl_code) {
   response_code_ = status;
   std::string detail = transfer_->detail;
   transfer_.reset();
-  if (code != CURLE_OK) {
+  if (over_limit_) {
+    FailOverLimit();
+  } else if (code != CURLE_OK) {
     Failure failure = FailureOf(code);
     // A refused certificate says why (not trusted, expired, another name, an unreadable CA
     // file): curl's text after the kind of failure.
@@ -526,6 +543,10 @@ void WebRequest::ServeLocal() {
       in.seekg(0, std::ios::end);
       auto size = static_cast<std::streamoff>(in.tellg());
       in.seekg(0, std::ios::beg);
+      if (size > 0 && OverLimit(static_cast<uint64_t>(size))) {
+        FailOverLimit();
+        return;
+      }
       if (size > 0) {
         content.resize(static_cast<size_t>(size));
         in.read(reinterpret_cast<char*>(content.data()), size);
@@ -569,6 +590,12 @@ void WebRequest::ServeLocal() {
   Finish(WebRequestResult::Success, {});
 }
 
+void WebRequest::FailOverLimit() {
+  std::vector<uint8_t>().swap(body_);
+  Finish(WebRequestResult::DataProcessingError,
+         "Response body exceeds the limit of " + std::to_string(max_body_size_) + " bytes");
+}
+
 void WebRequest::Finish(WebRequestResult result, std::string error) {
   result_ = result;
   error_ = std::move(error);
@@ -596,6 +623,11 @@ void WebRequest::Dispose() {
 size_t WebRequest::OnBody(char* data, size_t size, size_t count, void* user) {
   auto* request = static_cast<WebRequest*>(user);
   size_t bytes = size * count;
+  if (request->OverLimit(request->body_.size() + uint64_t{bytes})) {
+    request->over_limit_ = true;
+    std::vector<uint8_t>().swap(request->body_);
+    return 0;  // curl ends the transfer with CURLE_WRITE_ERROR; FinishTransfer says why
+  }
   try {
     request->body_.insert(request->body_.end(), reinterpret_cast<uint8_t*>(data),
                           reinterpret_cast<uint8_t*>(data) + bytes);
@@ -643,6 +675,11 @@ size_t WebRequest::OnHeader(char* data, size_t size, size_t count, void* user) {
       try {
         length = std::stoll(std::string(value));
       } catch (const std::exception&) {
+      }
+      // A HEAD answer tells the length of a body it does not carry.
+      if (length >= 0 && request->method_ != "HEAD" && request->OverLimit(static_cast<uint64_t>(length))) {
+        request->over_limit_ = true;
+        return 0;  // nothing of the body is read
       }
       if (length >= 0) {
         request->expected_length_ = length;

@@ -35,12 +35,20 @@
 //   well, so a request whose operation was dropped still advances while someone asks.
 //   Local reads happen in the first poll of a frame after the send.
 //
+// Limits
+//   A response body larger than maxBodySize() (default kDefaultMaxBodySize, 256 MiB) ends
+//   the request as a DataProcessingError, "Response body exceeds the limit of N bytes", as
+//   soon as a Content-Length or the bytes received pass it, and lets go of what came; a
+//   local file larger than it fails the same way. An HTTP exchange in which no byte moves for
+//   stallTimeout() seconds (default kDefaultStallTimeout, 60) ends with "Request timeout",
+//   however long the whole exchange may take (timeout(), unlimited by default, bounds that).
+//
 // Outcome (once isDone()):
 //   result()  Success, ConnectionError (nothing usable came back: refused, unresolved,
 //             timed out, disallowed redirect, aborted, local file or entry missing),
 //             ProtocolError (the server answered with a status >= 400; the answer's body and
-//             headers are kept) or DataProcessingError (the body could not be stored, or a
-//             package entry is damaged).
+//             headers are kept) or DataProcessingError (the body could not be stored or is
+//             over the size limit, or a package entry is damaged).
 //   error()   empty on success; for a status >= 400 the status line as
 //             "HTTP/1.1 404 Not Found" (the server's reason phrase, or the standard one when
 //             the server sent none); otherwise a short text such as
@@ -113,6 +121,8 @@ class WebRequestAsyncOperation : public AsyncOperation {
 class WebRequest : public std::enable_shared_from_this<WebRequest> {
  public:
   static constexpr long kMaxRedirects = 10;
+  static constexpr uint64_t kDefaultMaxBodySize = uint64_t{256} << 20;
+  static constexpr int kDefaultStallTimeout = 60;
 
   static std::shared_ptr<WebRequest> Create(std::string url = {}, std::string method = "GET");
   static std::shared_ptr<WebRequest> Get(std::string url);
@@ -131,6 +141,12 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Seconds for the whole exchange; 0 (or less) means no limit.
   int timeout() const { return timeout_; }
   void SetTimeout(int seconds);
+  // Seconds an HTTP exchange may go without a byte moving; 0 (or less) means no limit.
+  int stallTimeout() const { return stall_timeout_; }
+  void SetStallTimeout(int seconds);
+  // The largest response body kept, in bytes; 0 means no limit.
+  uint64_t maxBodySize() const { return max_body_size_; }
+  void SetMaxBodySize(uint64_t bytes);
   // Replaces an earlier value of the same name (any case).
   void SetRequestHeader(std::string_view name, std::string_view value);
   std::string GetRequestHeader(std::string_view name) const;  // "" when unset
@@ -173,12 +189,17 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   void ServeLocal();
   void StartTransfer();
   void FinishTransfer(int curl_code);
+  bool OverLimit(uint64_t bytes) const { return max_body_size_ > 0 && bytes > max_body_size_; }
+  void FailOverLimit();
   static size_t OnBody(char* data, size_t size, size_t count, void* user);
   static size_t OnHeader(char* data, size_t size, size_t count, void* user);
 
   std::string url_;
   std::string method_;
   int timeout_ = 0;
+  int stall_timeout_ = kDefaultStallTimeout;
+  uint64_t max_body_size_ = kDefaultMaxBodySize;
+  bool over_limit_ = false;  // the body passed max_body_size_; the transfer was stopped
   WebHeaders request_headers_;
   std::vector<uint8_t> upload_;
 

@@ -72,6 +72,11 @@ HttpReply Route(HttpServer* server, const HttpRequestSeen& request) {
     static const std::string big = BigBody();
     return {200, "OK", {}, big};
   }
+  if (path == "/big-unframed") {
+    HttpReply reply{200, "OK", {}, BigBody()};
+    reply.send_length = false;
+    return reply;
+  }
   if (path == "/late") {
     server->WaitFor("release-late");
     return {200, "OK", {}, "late"};
@@ -233,6 +238,57 @@ TEST_F(WebRequestTest, LargeBodyArrivesWhole) {
   ASSERT_EQ(request->result(), WebRequestResult::Success);
   ASSERT_EQ(request->downloadedBytes(), 8u << 20);
   EXPECT_TRUE(request->text() == BigBody());
+}
+
+TEST_F(WebRequestTest, ABodyOverTheSizeLimitFailsAndIsLetGo) {
+  std::ofstream(folder_ / "big.bin", std::ios::binary) << BigBody();
+  const std::string file = "file://" + (folder_ / "big.bin").string();
+  const uint64_t mib = uint64_t{1} << 20;
+  struct Case {
+    std::string url;
+    std::string method;
+    uint64_t limit;
+    bool fits;
+  };
+  const Case cases[] = {
+      {server_.Url("/big"), "GET", mib, false},            // told by the Content-Length
+      {server_.Url("/big-unframed"), "GET", mib, false},   // found as the bytes arrive
+      {file, "GET", mib, false},
+      {server_.Url("/big"), "GET", 8 * mib, true},         // exactly the limit
+      {server_.Url("/big-unframed"), "GET", 8 * mib, true},
+      {server_.Url("/big"), "GET", 0, true},               // no limit
+      {server_.Url("/big"), "HEAD", mib, true},            // a length without a body
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.url + " limit " + std::to_string(c.limit));
+    auto request = WebRequest::Create(c.url, c.method);
+    request->SetMaxBodySize(c.limit);
+    Run(request);
+    if (c.fits) {
+      EXPECT_EQ(request->result(), WebRequestResult::Success);
+      EXPECT_EQ(request->downloadedBytes(), c.method == "HEAD" ? 0u : 8 * mib);
+    } else {
+      EXPECT_EQ(request->result(), WebRequestResult::DataProcessingError);
+      EXPECT_EQ(request->error(), "Response body exceeds the limit of 1048576 bytes");
+      EXPECT_EQ(request->downloadedBytes(), 0u);
+      EXPECT_EQ(request->data().capacity(), 0u);
+    }
+  }
+  auto request = WebRequest::Get(server_.Url("/hello"));
+  EXPECT_EQ(request->maxBodySize(), WebRequest::kDefaultMaxBodySize);
+  EXPECT_EQ(request->stallTimeout(), WebRequest::kDefaultStallTimeout);
+  request->SendWebRequest();
+  EXPECT_THROW(request->SetMaxBodySize(1), std::logic_error);
+  EXPECT_THROW(request->SetStallTimeout(1), std::logic_error);
+}
+
+TEST_F(WebRequestTest, AnExchangeWithNoByteMovingForTheStallTimeoutEnds) {
+  auto request = WebRequest::Get(server_.Url("/never"));
+  request->SetStallTimeout(1);
+  ASSERT_EQ(request->timeout(), 0);  // no bound on the whole exchange
+  Run(request);
+  EXPECT_EQ(request->result(), WebRequestResult::ConnectionError);
+  EXPECT_EQ(request->error(), "Request timeout");
 }
 
 TEST_F(WebRequestTest, RequestsFinishInCompletionOrder) {
