@@ -1,6 +1,7 @@
 #include "resources/timer_manager.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "platform/engine/objects/engine.h"
@@ -200,6 +201,7 @@ void TimerManager::Walk(float delta) {
   struct Finish {
     TimerManager* self;
     Bounds& bounds;
+    int exceptions = std::uncaught_exceptions();
     ~Finish() {
       std::vector<Record*>& list = self->entries_;
       const size_t read = self->walk_read_, write = self->walk_write_;
@@ -209,6 +211,8 @@ void TimerManager::Walk(float delta) {
         list.clear();
         return;
       }
+      // A callback's exception ends the walk: the firing record is the last one kept.
+      if (std::uncaught_exceptions() > exceptions && write > 0) self->resume_after_ = list[write - 1];
       if (write != read) {
         std::move(list.begin() + static_cast<std::ptrdiff_t>(read), list.end(),
                   list.begin() + static_cast<std::ptrdiff_t>(write));
@@ -273,7 +277,6 @@ void TimerManager::Walk(float delta) {
     }
     walk_read_ = read;
     walk_write_ = write;
-    resume_after_ = fired;
     // The record stays where it is when the list grows (a callback schedules) or is compacted.
     // The Lua firings are a run of the batch's calls; a native callback may do anything.
     if (!lua_calls.InvokeHeldIfAlive(r.lua, accumulated - previous) && r.native) {
@@ -281,7 +284,6 @@ void TimerManager::Walk(float delta) {
       lua_calls.Interrupt();
     }
     if (destroyed_) return;
-    resume_after_ = nullptr;
     list = entries_.data();
     size = entries_.size();
     // Records scheduled by the callbacks of the records present at the start are visited in

@@ -215,8 +215,8 @@ class TimerManager : public engine::Component {
   std::vector<Record*> dropped_;  // dropped from the list, not yet given back (main thread)
   size_t walk_read_ = 0, walk_write_ = 0;  // how far the walk under way has come
   bool walking_ = false;
-  // The record whose callback is running; after a walk that its exception ended, the record
-  // the next walk comes round to last.
+  // After a walk that a callback's exception ended, the record that fired it: the one the
+  // next walk comes round to last.
   Record* resume_after_ = nullptr;
   bool destroyed_ = false;
 };
