@@ -53,12 +53,8 @@ int OpenPackageFile(const std::filesystem::path& path, std::string* error) {
 struct ReadBuffers {
   std::unique_ptr<uint8_t[]> input{new uint8_t[PackageArchive::kBlockSize]};
   std::unique_ptr<uint8_t[]> output{new uint8_t[PackageArchive::kBlockSize]};
-  z_stream zs{};
-  bool inflating = false;
+  RawInflater inflater;
   bool in_use = false;
-  ~ReadBuffers() {
-    if (inflating) inflateEnd(&zs);
-  }
 };
 
 }  // namespace
@@ -270,13 +266,9 @@ bool PackageArchive::ReadBlocks(std::string_view name, const BlockSink& sink) co
       in_buffer = refill();
     }
   } else {
-    z_stream& zs = buffers.zs;
-    if (!buffers.inflating) {
-      if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) fail("the inflater cannot start");
-      buffers.inflating = true;
-    } else if (inflateReset(&zs) != Z_OK) {
-      fail("the inflater cannot start");
-    }
+    z_stream* started = buffers.inflater.Start();
+    if (!started) fail("the inflater cannot start");
+    z_stream& zs = *started;
     zs.next_in = input;
     zs.avail_in = static_cast<uInt>(in_buffer);
     bool ended = false;

@@ -126,29 +126,6 @@ std::optional<ZipLocalHeader> ZipLocalHeader::Read(std::span<const uint8_t> byte
 
 // ---- InMemoryZip
 
-namespace {
-
-// The inflater of this thread, kept between entries (a bundle load reads several; a stream's
-// set-up allocates its state).
-struct Inflater {
-  z_stream zs{};
-  bool ready = false;
-  ~Inflater() {
-    if (ready) inflateEnd(&zs);
-  }
-  z_stream* Start() {
-    if (!ready) {
-      if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return nullptr;
-      ready = true;
-    } else if (inflateReset(&zs) != Z_OK) {
-      return nullptr;
-    }
-    return &zs;
-  }
-};
-
-}  // namespace
-
 bool InMemoryZip::Open(std::span<const uint8_t> bytes, std::string* error) {
   bytes_ = bytes;
   entries_.clear();
@@ -258,7 +235,7 @@ bool InMemoryZip::Read(size_t index, uint64_t* budget, std::string* out, std::st
     if (dir.compressed_size != dir.size) return fail("is stored with sizes that differ");
     out->assign(reinterpret_cast<const char*>(data), static_cast<size_t>(dir.size));
   } else {
-    thread_local Inflater inflater;
+    thread_local RawInflater inflater;
     z_stream* zs = inflater.Start();
     if (!zs) return fail("cannot be inflated (the inflater does not start)");
     out->resize(static_cast<size_t>(dir.size));

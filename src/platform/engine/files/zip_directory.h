@@ -17,6 +17,8 @@
 // carries them), the entries' data lie inside the file, before the directory and apart from
 // each other, and no name is given twice. An entry is read whole, inflated by zlib straight
 // into its buffer, and held to its declared sizes and checksum.
+#include <zlib.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -70,6 +72,32 @@ struct ZipLocalHeader {
   static std::optional<ZipLocalHeader> Read(std::span<const uint8_t> bytes);
   // Bytes from the header's start to the entry's data.
   uint64_t data_offset() const { return zip_format::kLocalHeaderSize + name_size + extra_size; }
+};
+
+// A raw-deflate inflater (the method of zip entries) kept from one entry to the next: setting
+// a stream up allocates its state, and a reader inflates many entries. Start() readies it for
+// a new stream; null when zlib cannot.
+class RawInflater {
+ public:
+  RawInflater() = default;
+  RawInflater(const RawInflater&) = delete;
+  RawInflater& operator=(const RawInflater&) = delete;
+  ~RawInflater() {
+    if (ready_) inflateEnd(&zs_);
+  }
+  z_stream* Start() {
+    if (!ready_) {
+      if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK) return nullptr;
+      ready_ = true;
+    } else if (inflateReset(&zs_) != Z_OK) {
+      return nullptr;
+    }
+    return &zs_;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ready_ = false;
 };
 
 class InMemoryZip {
